@@ -1,7 +1,9 @@
 // parse(): a hand-written scanner decides the syntax, because no library
 // accepts exactly our number forms (Unicode digits, "_" separators, no hex,
 // no NaN payloads); std::from_chars then does the correctly rounded decimal
-// to binary conversion on a plain ASCII number.
+// to binary conversion on a plain ASCII number. Text that already is such a
+// number, the common case, is checked in place and given to from_chars as it
+// stands; everything else goes through the full Unicode scanner.
 #include "conversion/conversion.hpp"
 
 #include <unicode/uchar.h>
@@ -10,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace conversion {
@@ -53,6 +56,7 @@ class Reader {
 // information separators U+001C..U+001F.
 bool is_white_space(UChar32 c) {
   if (c < 0) return false;
+  if (c < 0x80) return (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= ' ');  // spares ICU a call
   if (u_charType(c) == U_SPACE_SEPARATOR) return true;
   switch (u_charDirection(c)) {
     case U_WHITE_SPACE_NEUTRAL:
@@ -97,19 +101,39 @@ int64_t read_digits(Reader& in, OnDigit on_digit) {
 
 bool is_ascii_letter(UChar32 c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
+// Whether `letters` (ASCII letters) spell "inf", "infinity" or "nan" in any
+// mix of case, and if so their value. (Not an optional<double>: GCC returns
+// that through memory with a stall on reading it back.)
+bool special_value(std::string_view letters, double& value) {
+  const auto spells = [letters](std::string_view word) {
+    if (letters.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      if ((letters[i] | 0x20) != word[i]) return false;
+    }
+    return true;
+  };
+  if (spells("inf") || spells("infinity")) {
+    value = std::numeric_limits<double>::infinity();
+  } else if (spells("nan")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // "inf", "infinity" or "nan" in any mix of ASCII case.
 std::optional<double> read_special(Reader& in) {
-  std::array<char, 9> word{};
+  std::array<char, 9> word;
   size_t length = 0;
   for (UChar32 c = in.current(); is_ascii_letter(c); c = in.current()) {
     if (length == word.size()) return std::nullopt;
-    word[length++] = static_cast<char>(c | 0x20);
+    word[length++] = static_cast<char>(c);
     in.advance();
   }
-  const std::string_view name(word.data(), length);
-  if (name == "inf" || name == "infinity") return std::numeric_limits<double>::infinity();
-  if (name == "nan") return std::numeric_limits<double>::quiet_NaN();
-  return std::nullopt;
+  double value = 0.0;
+  if (!special_value(std::string_view(word.data(), length), value)) return std::nullopt;
+  return value;
 }
 
 // The digits of a decimal number as 0.DDD... x 10^exponent with the first D
@@ -142,7 +166,7 @@ class Significand {
     if (exponent_ > 309) return std::numeric_limits<double>::infinity();
     if (exponent_ < -323) return 0.0;
 
-    std::array<char, MAX_DIGITS + 32> text{};
+    std::array<char, MAX_DIGITS + 32> text;  // not cleared: only what is written is read
     char* out = text.data();
     *out++ = '.';
     for (size_t i = 0; i < kept_; ++i) *out++ = digits_[i];
@@ -168,7 +192,7 @@ class Significand {
     }
   }
 
-  std::array<char, MAX_DIGITS> digits_{};
+  std::array<char, MAX_DIGITS> digits_;  // the first kept_ are set
   size_t kept_ = 0;
   bool sticky_ = false;
   int64_t exponent_ = 0;
@@ -208,9 +232,122 @@ std::optional<double> read_decimal(Reader& in) {
   return significand.value();
 }
 
+
+// The fast path: plain ASCII text such as " -12.5e3 ", read in place.
+
+bool is_ascii_white_space(char c) { return is_white_space(static_cast<unsigned char>(c)); }
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the 8 bytes at p are all ASCII digits: each byte's high nibble
+// must be 3, before and after adding 6 (which lifts ':'..'?' out of it).
+bool eight_digits(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, SIX = 0x0606060606060606;
+  return ((v & HIGH) | (((v + SIX) & HIGH) >> 4)) == 0x3333333333333333;
+}
+
+// The end of the run of ASCII digits that starts at p.
+const char* skip_digits(const char* p, const char* end) {
+  while (end - p >= 8 && eight_digits(p)) p += 8;
+  while (p != end && is_ascii_digit(*p)) ++p;
+  return p;
+}
+
+// For a number that from_chars finds out of range: whether it is too large
+// rather than too small, that is whether its first significant digit stands
+// at a positive power of ten, as in Significand. The mantissa is [number,
+// mantissa_end), its integer digits end at integer_end; the exponent is
+// [exponent, end), empty if there is none.
+bool too_large(const char* number, const char* integer_end, const char* mantissa_end,
+               const char* exponent, const char* end) {
+  const char* first = number;
+  while (first != mantissa_end && (*first == '0' || *first == '.')) ++first;
+  if (first == mantissa_end) return false;  // zero
+  const int64_t position = first < integer_end ? integer_end - first : integer_end + 1 - first;
+  bool negative = false;
+  if (exponent != end && (*exponent == '+' || *exponent == '-')) negative = *exponent++ == '-';
+  int64_t value = 0;
+  for (; exponent != end && value < EXPONENT_LIMIT; ++exponent) value = value * 10 + (*exponent - '0');
+  return position + (negative ? -value : value) > 0;
+}
+
+enum class Plain { number, not_a_number, other };
+
+// Reads `text` if it is white space (ASCII only), an optional sign and
+// either "inf", "infinity" or "nan" or a decimal number in ASCII digits
+// without "_", setting `value`. Says
+// not_a_number where the full scanner would stop at the same character, and
+// other where it could read on: a character that is not ASCII, a letter
+// ("inf", "e" twice), "_" or white space before more text.
+Plain read_plain(std::string_view text, double& value) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && is_ascii_white_space(*p)) ++p;
+  while (end != p && is_ascii_white_space(end[-1])) --end;
+  const auto stopped_at = [end](const char* at) {
+    if (at == end) return Plain::not_a_number;
+    const char c = *at;
+    const bool could_read_on =
+        (c & 0x80) != 0 || is_ascii_letter(c) || c == '_' || is_ascii_white_space(c);
+    return could_read_on ? Plain::other : Plain::not_a_number;
+  };
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+
+  const char* const number = p;
+  if (p != end && is_ascii_letter(*p)) {
+    while (p != end && is_ascii_letter(*p)) ++p;
+    double special = 0.0;
+    if (!special_value(std::string_view(number, p - number), special)) {
+      return Plain::not_a_number;  // no more letters would make it one
+    }
+    if (p != end) return stopped_at(p);
+    value = negative ? -special : special;
+    return Plain::number;
+  }
+  const char* const integer_end = p = skip_digits(p, end);
+  if (p != end && *p == '.') p = skip_digits(p + 1, end);
+  const char* const mantissa_end = p;
+  if (p == number || (p == number + 1 && *number == '.')) return stopped_at(p);  // no digit
+  const char* exponent = end;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    exponent = ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const char* const digits = p;
+    p = skip_digits(p, end);
+    if (p == digits) return stopped_at(p);
+  }
+  if (p != end) return stopped_at(p);
+
+  double magnitude = 0.0;
+  const auto [stop, error] = std::from_chars(number, end, magnitude);
+  if (stop != end) return Plain::other;  // not expected: let the full scanner decide
+  if (error == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone: the digits say which way it went.
+    magnitude = too_large(number, integer_end, mantissa_end, exponent, end)
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+  } else if (error != std::errc{}) {
+    return Plain::other;
+  }
+  value = negative ? -magnitude : magnitude;
+  return Plain::number;
+}
+
 }  // namespace
 
 std::optional<double> parse(std::string_view text) noexcept {
+  double value = 0.0;
+  switch (read_plain(text, value)) {
+    case Plain::number:
+      return value;
+    case Plain::not_a_number:
+      return std::nullopt;
+    case Plain::other:
+      break;
+  }
   Reader in(text);
   skip_white_space(in);
   bool negative = false;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,51 @@ TEST(Parse, RoundsCorrectlyAtTheEdgesOfTheRange) {
       {"1" + std::string(400, '0') + "e-400", 1.0},
   };
   for (const auto& c : cases) EXPECT_TRUE(same_bits(parse(c.text), c.value)) << c.text;
+}
+
+// Plain ASCII numbers are read in place, all other text by the full Unicode
+// scanner. A trailing ideographic space sends the same text through the full
+// scanner, so the two must agree bit for bit, above all where from_chars
+// gives up (out of range, zero mantissas with huge exponents) and on where a
+// near miss in ASCII stops being a number.
+TEST(Parse, PlainAsciiReadsAsTheFullScannerDoes) {
+  std::vector<std::string> texts = {
+      "0", "-0", "+0", "5.", ".5", "1.e5", "-.5e-3", "007", "1e400", "-1e400", "1e-400",
+      "-1e-400", "0e99999999999999999999", "-0e999999999999", "0.0e-99999999999999999999",
+      "00.000e400", "1e99999999999999999999", "1e-99999999999999999999", "2e-324", "3e-324",
+      "1.7976931348623159e308", "0." + std::string(400, '0') + "1e92", "0." + std::string(400, '0') + "1e-92",
+      std::string(400, '1'), std::string(310, '0') + "1" + std::string(308, '0'),
+      "1" + std::string(308, '0') + ".", "." + std::string(330, '0') + "1", " \t12\r\n", "\x1c" "1\x1f",
+      "", " ", "+", ".", "e5", "12e", "12e+", "1 2", "12 ", "1.2.3", "--1", "12,5", "abc", "inf ",
+      "-nan", "1_0", "1e1_0", "_1", "1e", "1e\xd9\xa1", "\xef\xbc\x91", "1\xef\xbc\x91",
+  };
+  std::mt19937_64 rng(20261218);
+  const auto digits = [&](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += static_cast<char>('0' + rng() % 10);
+    return out;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = rng() % 4 == 0 ? "-" : "";
+    text += digits(rng() % 30) + (rng() % 2 ? "." : "") + std::string(rng() % 3 ? 0 : rng() % 400, '0') +
+            digits(rng() % 25);
+    if (rng() % 2) text += "e" + std::string(rng() % 2 ? "-" : "") + std::to_string(rng() % 700);
+    texts.push_back(text);
+  }
+  const std::string near_misses = "0123456789.eE+-_ ,xin\t";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (size_t n = rng() % 8; n > 0; --n) text += near_misses[rng() % near_misses.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<double> full = parse(text + "\u3000");
+    const std::optional<double> plain = parse(text);
+    ASSERT_EQ(plain.has_value(), full.has_value()) << text;
+    if (full) {
+      EXPECT_TRUE(same_bits(plain, *full)) << text;
+    }
+  }
 }
 
 // A tie between two doubles is broken by digits far past where most parsers
