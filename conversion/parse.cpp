@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -52,11 +53,24 @@ class Reader {
   UChar32 current_ = END;
 };
 
+// What Chinese input methods type most, the ideographic space and the
+// fullwidth forms U+FF01..U+FF5E (among them the digits U+FF10..U+FF19), is
+// answered here without asking ICU: these properties are stable.
+constexpr UChar32 IDEOGRAPHIC_SPACE = 0x3000;
+constexpr UChar32 FULLWIDTH_FIRST = 0xFF01, FULLWIDTH_ZERO = 0xFF10, FULLWIDTH_NINE = 0xFF19,
+                  FULLWIDTH_LAST = 0xFF5E;
+
+// The ASCII characters among our white space: tab to carriage return,
+// U+001C..U+001F and the space.
+bool is_ascii_white_space(UChar32 c) { return (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= ' '); }
+
 // Wider than Unicode's White_Space: the bidi classes also take in the
 // information separators U+001C..U+001F.
 bool is_white_space(UChar32 c) {
   if (c < 0) return false;
-  if (c < 0x80) return (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= ' ');  // spares ICU a call
+  if (c < 0x80) return is_ascii_white_space(c);
+  if (c == IDEOGRAPHIC_SPACE) return true;
+  if (c >= FULLWIDTH_FIRST && c <= FULLWIDTH_LAST) return false;
   if (u_charType(c) == U_SPACE_SEPARATOR) return true;
   switch (u_charDirection(c)) {
     case U_WHITE_SPACE_NEUTRAL:
@@ -72,6 +86,7 @@ bool is_white_space(UChar32 c) {
 int digit_value(UChar32 c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c < 0x80) return -1;  // no other ASCII character is a digit
+  if (c >= FULLWIDTH_ZERO && c <= FULLWIDTH_NINE) return c - FULLWIDTH_ZERO;
   return u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(c) : -1;
 }
 
@@ -122,18 +137,16 @@ bool special_value(std::string_view letters, double& value) {
   return true;
 }
 
-// "inf", "infinity" or "nan" in any mix of ASCII case.
-std::optional<double> read_special(Reader& in) {
+// "inf", "infinity" or "nan" in any mix of ASCII case, setting `value`.
+bool read_special(Reader& in, double& value) {
   std::array<char, 9> word;
   size_t length = 0;
   for (UChar32 c = in.current(); is_ascii_letter(c); c = in.current()) {
-    if (length == word.size()) return std::nullopt;
+    if (length == word.size()) return false;
     word[length++] = static_cast<char>(c);
     in.advance();
   }
-  double value = 0.0;
-  if (!special_value(std::string_view(word.data(), length), value)) return std::nullopt;
-  return value;
+  return special_value(std::string_view(word.data(), length), value);
 }
 
 // The digits of a decimal number as 0.DDD... x 10^exponent with the first D
@@ -203,17 +216,17 @@ class Significand {
 constexpr int64_t EXPONENT_LIMIT = 100'000'000'000'000'000;  // 1e17
 
 // mantissa ("1", "1.", "1.5", ".5") and optional exponent ("e-3")
-std::optional<double> read_decimal(Reader& in) {
+bool read_decimal(Reader& in, double& value) {
   Significand significand;
   const int64_t integer_digits = read_digits(in, [&](int d) { significand.integer_digit(d); });
-  if (integer_digits < 0) return std::nullopt;
+  if (integer_digits < 0) return false;
   int64_t fraction_digits = 0;
   if (in.current() == '.') {
     in.advance();
     fraction_digits = read_digits(in, [&](int d) { significand.fraction_digit(d); });
-    if (fraction_digits < 0) return std::nullopt;
+    if (fraction_digits < 0) return false;
   }
-  if (integer_digits + fraction_digits == 0) return std::nullopt;
+  if (integer_digits + fraction_digits == 0) return false;
 
   if (in.current() == 'e' || in.current() == 'E') {
     in.advance();
@@ -226,16 +239,16 @@ std::optional<double> read_decimal(Reader& in) {
     const int64_t exponent_digits = read_digits(in, [&](int d) {
       if (exponent < EXPONENT_LIMIT) exponent = exponent * 10 + d;
     });
-    if (exponent_digits <= 0) return std::nullopt;
+    if (exponent_digits <= 0) return false;
     significand.scale(negative ? -exponent : exponent);
   }
-  return significand.value();
+  value = significand.value();
+  return true;
 }
 
 
 // The fast path: plain ASCII text such as " -12.5e3 ", read in place.
 
-bool is_ascii_white_space(char c) { return is_white_space(static_cast<unsigned char>(c)); }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -248,29 +261,91 @@ bool eight_digits(const char* p) {
   return ((v & HIGH) | (((v + SIX) & HIGH) >> 4)) == 0x3333333333333333;
 }
 
+// Texts of a megabyte are read 64 bytes at a time: these loops have no
+// early exit, so that the compiler checks the bytes in vector registers.
+constexpr ptrdiff_t BLOCK = 64;
+
+bool block_of_digits(const char* p) {
+  unsigned char worst = 0;
+  for (ptrdiff_t i = 0; i < BLOCK; ++i) worst = std::max(worst, static_cast<unsigned char>(p[i] - '0'));
+  return worst <= 9;
+}
+
+// Whether [p, end), digits and at most one ".", holds a digit other than 0.
+bool any_non_zero_digit(const char* p, const char* end) {
+  for (; end - p >= BLOCK; p += BLOCK) {
+    bool found = false;
+    for (ptrdiff_t i = 0; i < BLOCK; ++i) found |= p[i] > '0';  // "." lies below "0"
+    if (found) return true;
+  }
+  for (; p != end; ++p) {
+    if (*p > '0') return true;
+  }
+  return false;
+}
+
 // The end of the run of ASCII digits that starts at p.
 const char* skip_digits(const char* p, const char* end) {
+  while (end - p >= BLOCK && block_of_digits(p)) p += BLOCK;
   while (end - p >= 8 && eight_digits(p)) p += 8;
   while (p != end && is_ascii_digit(*p)) ++p;
   return p;
 }
 
-// For a number that from_chars finds out of range: whether it is too large
-// rather than too small, that is whether its first significant digit stands
-// at a positive power of ten, as in Significand. The mantissa is [number,
-// mantissa_end), its integer digits end at integer_end; the exponent is
-// [exponent, end), empty if there is none.
-bool too_large(const char* number, const char* integer_end, const char* mantissa_end,
-               const char* exponent, const char* end) {
-  const char* first = number;
-  while (first != mantissa_end && (*first == '0' || *first == '.')) ++first;
-  if (first == mantissa_end) return false;  // zero
-  const int64_t position = first < integer_end ? integer_end - first : integer_end + 1 - first;
+// The exponent [exponent, end): an optional sign and ASCII digits,
+// saturating at EXPONENT_LIMIT as read_decimal does.
+int64_t read_exponent(const char* exponent, const char* end) {
   bool negative = false;
   if (exponent != end && (*exponent == '+' || *exponent == '-')) negative = *exponent++ == '-';
   int64_t value = 0;
   for (; exponent != end && value < EXPONENT_LIMIT; ++exponent) value = value * 10 + (*exponent - '0');
-  return position + (negative ? -value : value) > 0;
+  return negative ? -value : value;
+}
+
+// The double nearest to a well-formed unsigned ASCII number [number, end):
+// mantissa digits (with a "." at integer_end if integer_end < mantissa_end),
+// then the exponent [exponent, end), empty if there is none. Rounds exactly
+// as Significand does, cutting the digits at the same place.
+double decimal_value(const char* number, const char* integer_end, const char* mantissa_end,
+                     const char* exponent, const char* end) {
+  const char* first = number;  // the first significant digit
+  while (first != mantissa_end && (*first == '0' || *first == '.')) ++first;
+  if (first == mantissa_end) return 0.0;
+  // The value is 0.D... x 10^position with D the digits from `first` on.
+  const bool point_follows = first < integer_end && integer_end < mantissa_end;
+  const int64_t position = (first < integer_end ? integer_end - first : integer_end + 1 - first) +
+                           read_exponent(exponent, end);
+  if (position > 309) return std::numeric_limits<double>::infinity();
+  if (position < -323) return 0.0;
+
+  double result = 0.0;
+  std::errc error{};
+  const size_t digits = static_cast<size_t>(mantissa_end - first) - (point_follows ? 1 : 0);
+  if (digits <= Significand::MAX_DIGITS) {
+    error = std::from_chars(number, end, result).ec;
+  } else {
+    // Keep the first MAX_DIGITS and a sticky 1 for any non-zero digit after
+    // them, as Significand does.
+    std::array<char, Significand::MAX_DIGITS + 32> text;  // not cleared: only what is written is read
+    char* out = text.data();
+    *out++ = '.';
+    const char* in = first;
+    for (size_t kept = 0; kept < Significand::MAX_DIGITS; ++in) {
+      if (*in != '.') {
+        *out++ = *in;
+        ++kept;
+      }
+    }
+    if (any_non_zero_digit(in, mantissa_end)) *out++ = '1';
+    *out++ = 'e';
+    out = std::to_chars(out, text.data() + text.size(), position).ptr;
+    error = std::from_chars(text.data(), out, result).ec;
+  }
+  if (error == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone; the position says which way.
+    return position > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return result;
 }
 
 enum class Plain { number, not_a_number, other };
@@ -321,26 +396,47 @@ Plain read_plain(std::string_view text, double& value) {
   }
   if (p != end) return stopped_at(p);
 
-  double magnitude = 0.0;
-  const auto [stop, error] = std::from_chars(number, end, magnitude);
-  if (stop != end) return Plain::other;  // not expected: let the full scanner decide
-  if (error == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone: the digits say which way it went.
-    magnitude = too_large(number, integer_end, mantissa_end, exponent, end)
-                    ? std::numeric_limits<double>::infinity()
-                    : 0.0;
-  } else if (error != std::errc{}) {
-    return Plain::other;
-  }
+  const double magnitude = decimal_value(number, integer_end, mantissa_end, exponent, end);
   value = negative ? -magnitude : magnitude;
   return Plain::number;
+}
+
+// A short text typed with a Chinese input method, with fullwidth digits and
+// ideographic spaces, written with ASCII digits and spaces: it has the same
+// value, or none, as those are digits and white space alike. Returns false
+// for any other character beyond ASCII, and for longer texts.
+bool to_ascii(std::string_view text, std::array<char, 64>& buffer, std::string_view& ascii) {
+  if (text.size() > buffer.size()) return false;
+  size_t length = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](size_t j) { return static_cast<unsigned char>(text[j]); };
+    if (byte(i) < 0x80) {
+      buffer[length++] = text[i];
+    } else if (i + 2 < text.size() && byte(i) == 0xEF && byte(i + 1) == 0xBC && byte(i + 2) >= 0x90 &&
+               byte(i + 2) <= 0x99) {  // U+FF10..U+FF19
+      buffer[length++] = static_cast<char>('0' + (byte(i + 2) - 0x90));
+      i += 2;
+    } else if (i + 2 < text.size() && byte(i) == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) {
+      buffer[length++] = ' ';  // U+3000
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  ascii = std::string_view(buffer.data(), length);
+  return true;
 }
 
 }  // namespace
 
 std::optional<double> parse(std::string_view text) noexcept {
   double value = 0.0;
-  switch (read_plain(text, value)) {
+  Plain plain = read_plain(text, value);
+  std::array<char, 64> buffer;
+  if (std::string_view ascii; plain == Plain::other && to_ascii(text, buffer, ascii)) {
+    plain = read_plain(ascii, value);
+  }
+  switch (plain) {
     case Plain::number:
       return value;
     case Plain::not_a_number:
@@ -355,14 +451,15 @@ std::optional<double> parse(std::string_view text) noexcept {
     negative = in.current() == '-';
     in.advance();
   }
-  const std::optional<double> magnitude =
-      is_ascii_letter(in.current()) ? read_special(in) : read_decimal(in);
-  if (!magnitude) return std::nullopt;
+  double magnitude = 0.0;
+  const bool read =
+      is_ascii_letter(in.current()) ? read_special(in, magnitude) : read_decimal(in, magnitude);
+  if (!read) return std::nullopt;
   skip_white_space(in);
   if (!in.at_end()) return std::nullopt;
   // Negation flips the sign bit alone: "-0" is negative zero, "-nan" a NaN
   // with its sign bit set.
-  return negative ? -*magnitude : *magnitude;
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace conversion

@@ -209,11 +209,13 @@ TEST(Parse, RoundsCorrectlyAtTheEdgesOfTheRange) {
   for (const auto& c : cases) EXPECT_TRUE(same_bits(parse(c.text), c.value)) << c.text;
 }
 
-// Plain ASCII numbers are read in place, all other text by the full Unicode
-// scanner. A trailing ideographic space sends the same text through the full
-// scanner, so the two must agree bit for bit, above all where from_chars
-// gives up (out of range, zero mantissas with huge exponents) and on where a
-// near miss in ASCII stops being a number.
+// Plain ASCII numbers are read in place, and so are short texts of
+// fullwidth digits and ideographic spaces, once written in ASCII; all other
+// text goes through the full Unicode scanner. A trailing em space (U+2003)
+// sends the same text through the full scanner, so the two must agree bit
+// for bit, above all where from_chars gives up (out of range, zero
+// mantissas with huge exponents) and on where a near miss stops being a
+// number.
 TEST(Parse, PlainAsciiReadsAsTheFullScannerDoes) {
   std::vector<std::string> texts = {
       "0", "-0", "+0", "5.", ".5", "1.e5", "-.5e-3", "007", "1e400", "-1e400", "1e-400",
@@ -223,7 +225,8 @@ TEST(Parse, PlainAsciiReadsAsTheFullScannerDoes) {
       std::string(400, '1'), std::string(310, '0') + "1" + std::string(308, '0'),
       "1" + std::string(308, '0') + ".", "." + std::string(330, '0') + "1", " \t12\r\n", "\x1c" "1\x1f",
       "", " ", "+", ".", "e5", "12e", "12e+", "1 2", "12 ", "1.2.3", "--1", "12,5", "abc", "inf ",
-      "-nan", "1_0", "1e1_0", "_1", "1e", "1e\xd9\xa1", "\xef\xbc\x91", "1\xef\xbc\x91",
+      "-nan", "1_0", "1e1_0", "_1", "1e", "1e\xd9\xa1", "\xef\xbc\x91", "1\xef\xbc\x91", "\xef\xbc", "1\xef\xbc",
+      "\xe3\x80", "\xe3\x80\x80", "\xef\xbc\x99\xef\xbc\x9a", "1_\xef\xbc\x90",
   };
   std::mt19937_64 rng(20261218);
   const auto digits = [&](size_t n) {
@@ -244,12 +247,25 @@ TEST(Parse, PlainAsciiReadsAsTheFullScannerDoes) {
     for (size_t n = rng() % 8; n > 0; --n) text += near_misses[rng() % near_misses.size()];
     texts.push_back(text);
   }
-  for (const std::string& text : texts) {
-    const std::optional<double> full = parse(text + "\u3000");
-    const std::optional<double> plain = parse(text);
-    ASSERT_EQ(plain.has_value(), full.has_value()) << text;
-    if (full) {
-      EXPECT_TRUE(same_bits(plain, *full)) << text;
+  const auto fullwidth = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c >= '0' && c <= '9') {
+        out += utf8(0xFF10 + (c - '0'));
+      } else {
+        out += c == ' ' ? "\u3000" : std::string(1, c);
+      }
+    }
+    return out;
+  };
+  for (const std::string& ascii : texts) {
+    for (const std::string& text : {ascii, fullwidth(ascii)}) {
+      const std::optional<double> full = parse(text + "\u2003");
+      const std::optional<double> fast = parse(text);
+      ASSERT_EQ(fast.has_value(), full.has_value()) << text;
+      if (full) {
+        EXPECT_TRUE(same_bits(fast, *full)) << text;
+      }
     }
   }
 }
