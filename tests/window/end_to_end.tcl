@@ -42,7 +42,9 @@ proc steps {} {
 
     # What the screen shows: the root's grey, the card's white, and the result
     # drawn in its blue.
-    set png [file join [pwd] end_to_end.png]
+    close [file tempfile tmp]
+    set png [file join [file dirname $tmp] milmm-end-to-end-[pid].png]
+    file delete $tmp
     drive::screenshot $png
     expect "root background" [drive::pixel $png 5 5] "#F5F6F8"
     lassign [drive::box .card1] x y
@@ -50,6 +52,7 @@ proc steps {} {
     lassign [drive::box .card1.result] x y w h
     set pixels [exec convert $png -crop ${w}x${h}+$x+$y -depth 8 txt:-]
     expect "result drawn in #1A6FB5" [string match -nocase "*#1A6FB5*" $pixels] 1
+    file delete $png
 
     drive::click .btns.clear
     foreach card {.card1 .card2} {
