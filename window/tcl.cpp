@@ -156,7 +156,7 @@ Command::~Command() {
   if (token_) Tcl_DeleteCommandFromToken(interp_.get(), token_);
 }
 
-int Command::on_call(ClientData self, Tcl_Interp* interp, int, Tcl_Obj* const[]) noexcept {
+int Command::on_call(void* self, Tcl_Interp* interp, int, Tcl_Obj* const[]) noexcept {
   try {
     static_cast<Command*>(self)->run_();
     return TCL_OK;
@@ -168,7 +168,7 @@ int Command::on_call(ClientData self, Tcl_Interp* interp, int, Tcl_Obj* const[])
   return TCL_ERROR;
 }
 
-void Command::on_delete(ClientData self) noexcept { static_cast<Command*>(self)->token_ = nullptr; }
+void Command::on_delete(void* self) noexcept { static_cast<Command*>(self)->token_ = nullptr; }
 
 namespace {
 constexpr int WRITE_TRACE = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES;
@@ -185,7 +185,7 @@ WriteTrace::~WriteTrace() {
   Tcl_UntraceVar2(interp_.get(), var_.c_str(), nullptr, WRITE_TRACE, on_trace, this);
 }
 
-char* WriteTrace::on_trace(ClientData self, Tcl_Interp*, const char*, const char*, int) noexcept {
+char* WriteTrace::on_trace(void* self, Tcl_Interp*, const char*, const char*, int) noexcept {
   auto* trace = static_cast<WriteTrace*>(self);
   try {
     trace->on_write_();

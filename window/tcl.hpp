@@ -147,9 +147,9 @@ class Command {
   Command& operator=(const Command&) = delete;
 
  private:
-  static int on_call(ClientData self, Tcl_Interp* interp, int objc,
+  static int on_call(void* self, Tcl_Interp* interp, int objc,
                      Tcl_Obj* const objv[]) noexcept;
-  static void on_delete(ClientData self) noexcept;
+  static void on_delete(void* self) noexcept;
 
   Interp& interp_;
   std::function<void()> run_;
@@ -167,7 +167,7 @@ class WriteTrace {
   WriteTrace& operator=(const WriteTrace&) = delete;
 
  private:
-  static char* on_trace(ClientData self, Tcl_Interp* interp, const char* name1,
+  static char* on_trace(void* self, Tcl_Interp* interp, const char* name1,
                         const char* name2, int flags) noexcept;
 
   Interp& interp_;
