@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,14 @@ Obj from_utf16(const std::u16string& units) {
 // surrogate pair, and NUL as C0 80. Each must reach the conversion as the
 // code points it stands for.
 TEST_F(Window, PastedTextIsReadAsItsCodePoints) {
+  // The two forms of U+1D7D9 below really are different bytes in Tcl.
+  int raw_length = 0;
+  int cesu_length = 0;
+  Tcl_GetStringFromObj(Obj("\U0001D7D9").get(), &raw_length);
+  Tcl_GetStringFromObj(from_utf16(u"\U0001D7D9").get(), &cesu_length);
+  ASSERT_EQ(raw_length, 4);
+  ASSERT_EQ(cesu_length, 6);
+
   const struct {
     const char* name;
     Obj text;
@@ -364,16 +373,6 @@ TEST_F(Window, PastedTextIsReadAsItsCodePoints) {
     EXPECT_EQ(text(MIL_RESULT), c.mil_card) << c.name;
     EXPECT_EQ(text(MM_RESULT), c.mm_card) << c.name;
   }
-}
-
-TEST_F(Window, TheTwoByteFormsOfANonBmpDigitBothConvert) {
-  // Precondition of the case above: the two forms really differ in Tcl.
-  int raw_length = 0;
-  int cesu_length = 0;
-  Tcl_GetStringFromObj(Obj("\U0001D7D9").get(), &raw_length);
-  Tcl_GetStringFromObj(from_utf16(u"\U0001D7D9").get(), &cesu_length);
-  EXPECT_EQ(raw_length, 4);
-  EXPECT_EQ(cesu_length, 6);
 }
 
 TEST_F(Window, ClearEmptiesBothCardsAndLeavesTheFocus) {
@@ -406,6 +405,29 @@ TEST_F(Window, ClickingClearEmptiesBothCards) {
   EXPECT_EQ(entry_text(MM_ENTRY), "");
   EXPECT_EQ(text(MIL_RESULT), DASH);
   EXPECT_EQ(text(MM_RESULT), DASH);
+}
+
+// The Tcl layer's boundaries: a C++ exception in a callback reaches Tcl as an
+// error with its message, and a command Tcl deleted first is not deleted again.
+TEST_F(Window, CallbackExceptionsBecomeTclErrors) {
+  auto boom = [] { throw std::runtime_error("boom"); };
+  {
+    tcl::Command command(tk, "::test::boom", boom);
+    try {
+      tk.call({"::test::boom"});
+      ADD_FAILURE() << "no error";
+    } catch (const tcl::Error& e) {
+      EXPECT_STREQ(e.what(), "boom");
+    }
+    tk.call({"rename", "::test::boom", ""});
+  }
+  tcl::WriteTrace trace(tk, "traced", boom);
+  try {
+    tk.set_var("traced", "1");
+    ADD_FAILURE() << "no error";
+  } catch (const tcl::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "can't set \"traced\": boom");
+  }
 }
 
 TEST_F(Window, RunReturnsOnceTheWindowIsDestroyed) {
