@@ -1,8 +1,8 @@
 // milmm: converts lengths between mil and millimetre while the user types.
 #include "window/app.hpp"
 
+#include <cstdio>
 #include <exception>
-#include <iostream>
 
 int main() {
   try {
@@ -11,7 +11,8 @@ int main() {
     return 0;
   } catch (const std::exception& e) {
     // Tk could not start, most likely for want of a display: say why.
-    std::cerr << e.what() << '\n';
+    // (stdio, not iostream: iostream's start-up work would run on every start)
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
 }
