@@ -4,8 +4,8 @@
 //   first_paint [--settle MS] PROGRAM [ARG...]
 //
 // It watches the root window for the program's top-level to be mapped
-// (there is no window manager), then reads the top-level's pixels with
-// XGetImage every millisecond or so, with the program's VmRSS from /proc.
+// (there is no window manager), then reads the top-level's pixels through
+// MIT-SHM every half millisecond or so, with the program's VmRSS from /proc.
 // Once the pixels have not changed for MS milliseconds (default 600), the
 // first sample that showed the final pixels is the first complete paint.
 // Prints one line of JSON, times in milliseconds from just before the
@@ -14,9 +14,12 @@
 //   {"map": T, "paint": T, "rss_kb": N, "samples": N, "pixels": "HASH"}
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,9 +46,6 @@ double ms_since(Clock::time_point start) {
 
 struct CloseDisplay {
   void operator()(Display* display) const { XCloseDisplay(display); }
-};
-struct DestroyImage {
-  void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
 // Ends the program on every way out, so that no window outlives a run.
@@ -100,18 +100,61 @@ uint64_t hash_pixels(const XImage& image) {
   return hash;
 }
 
-std::optional<uint64_t> snapshot(Display* display, Window window) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-    return std::nullopt;
-  x_error = false;
-  std::unique_ptr<XImage, DestroyImage> image(
-      XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
-  XSync(display, False);
-  if (!image || x_error) return std::nullopt;
-  // The size takes part, so that a resize counts as a change.
-  return hash_pixels(*image) ^ (uint64_t(attributes.width) << 48) ^ (uint64_t(attributes.height) << 32);
-}
+// Reads the window's pixels through shared memory (MIT-SHM) into one image
+// kept from sample to sample: no copy through the socket, and no memory
+// allocated (and faulted in) per sample, which would slow the server and
+// the program being measured.
+class Snapshots {
+ public:
+  explicit Snapshots(Display* display) : display_(display) {}
+  Snapshots(const Snapshots&) = delete;
+  Snapshots& operator=(const Snapshots&) = delete;
+  ~Snapshots() { release(); }
+
+  std::optional<uint64_t> take(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable)
+      return std::nullopt;
+    if (!image_ || image_->width != attributes.width || image_->height != attributes.height) {
+      if (!allocate(attributes)) return std::nullopt;
+    }
+    x_error = false;
+    const bool read = XShmGetImage(display_, window, image_, 0, 0, AllPlanes);
+    XSync(display_, False);
+    if (!read || x_error) return std::nullopt;
+    // The size takes part, so that a resize counts as a change.
+    return hash_pixels(*image_) ^ (uint64_t(attributes.width) << 48) ^
+           (uint64_t(attributes.height) << 32);
+  }
+
+ private:
+  bool allocate(const XWindowAttributes& attributes) {
+    release();
+    image_ = XShmCreateImage(display_, attributes.visual, attributes.depth, ZPixmap, nullptr,
+                             &segment_, attributes.width, attributes.height);
+    if (!image_) return false;
+    segment_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    segment_.readOnly = False;
+    XShmAttach(display_, &segment_);
+    XSync(display_, False);
+    shmctl(segment_.shmid, IPC_RMID, nullptr);  // goes once both sides detach
+    return true;
+  }
+  void release() {
+    if (!image_) return;
+    XShmDetach(display_, &segment_);
+    XSync(display_, False);
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    shmdt(segment_.shmaddr);
+    image_ = nullptr;
+  }
+
+  Display* display_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo segment_{};
+};
 
 // Waits up to `timeout_ms` for a child of the root window to be mapped.
 Window wait_for_map(Display* display, Clock::time_point start, double timeout_ms) {
@@ -147,6 +190,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "first_paint: cannot open the display\n");
     return 1;
   }
+  if (!XShmQueryExtension(display.get())) {
+    std::fprintf(stderr, "first_paint: the X server lacks MIT-SHM\n");
+    return 1;
+  }
   XSetErrorHandler(note_error);
   XSelectInput(display.get(), DefaultRootWindow(display.get()), SubstructureNotifyMask);
   XSync(display.get(), False);
@@ -169,9 +216,10 @@ int main(int argc, char** argv) {
   double changed_ms = -1, last_change_seen = map_ms;
   long changed_rss = -1;
   int samples = 0;
+  Snapshots snapshots(display.get());
   while (ms_since(start) - last_change_seen < settle_ms && ms_since(start) < 30'000) {
     const double now = ms_since(start);
-    const std::optional<uint64_t> hash = snapshot(display.get(), top);
+    const std::optional<uint64_t> hash = snapshots.take(top);
     const long rss = rss_kb(child.pid());
     if (child.exited()) {
       std::fprintf(stderr, "first_paint: %s exited\n", argv[first]);
