@@ -1,11 +1,13 @@
 // The long paste: the time from pasting a 1 MB number into milmm's mil
 // entry to the result being shown, against Tk's own work for the same text
 // in a plain entry of the same size and font with no text variable and no
-// trace. Each round times, in turn:
+// trace. A third entry, with a text variable but no trace, tells Tk's cost
+// of the text variable from that of milmm's conversion. Each round times,
+// in turn:
 //   paste   <<Paste>> from the clipboard (Tk's entry binding), then
 //           `update idletasks` so that everything is redrawn;
 //   insert  `ENTRY insert 0 TEXT`, then `update idletasks`.
-// Rounds alternate which entry goes first. Prints medians and the medians
+// Rounds rotate which entry goes first. Prints medians and the medians
 // of the per-round ratios. Needs an X display.
 //
 // Usage: paste_bench [ROUNDS] [BYTES]
@@ -32,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* MIL_ENTRY = ".card1.entry";
 constexpr const char* MIL_RESULT = ".card1.result";
 constexpr const char* PLAIN_ENTRY = ".bench.plain";
+constexpr const char* VARIABLE_ENTRY = ".bench.variable";
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -42,10 +45,12 @@ double median(std::vector<double> values) {
 class Bench {
  public:
   explicit Bench(tcl::Interp& tk) : tk_(tk) {
-    // A plain entry like the mil entry, shown in a window of its own.
+    // Entries like the mil entry, shown in a window of their own.
     tk_.call({"toplevel", ".bench"});
     tk_.call({"ttk::entry", PLAIN_ENTRY, "-width", 18, "-font", tcl::Obj::list({"Consolas", 12})});
-    tk_.call({"pack", PLAIN_ENTRY});
+    tk_.call({"ttk::entry", VARIABLE_ENTRY, "-width", 18, "-font", tcl::Obj::list({"Consolas", 12}),
+              "-textvariable", "bench_variable"});
+    tk_.call({"pack", PLAIN_ENTRY, VARIABLE_ENTRY});
     tk_.call({"update"});
   }
 
@@ -86,32 +91,33 @@ int main(int argc, char** argv) {
   tk.call({"clipboard", "append", "--", text});
 
   const char* hows[] = {"paste", "insert"};
-  std::vector<double> ours[2], plain[2], ratio[2];
+  const char* entries[] = {MIL_ENTRY, VARIABLE_ENTRY, PLAIN_ENTRY};
+  std::vector<double> times[2][3], ratio[2][2];  // [how][entry], [how][milmm/plain, variable/plain]
   for (int round = -1; round < rounds; ++round) {  // round -1 warms up
     for (int h = 0; h < 2; ++h) {
-      double o = 0, p = 0;
-      if (round % 2 == 0) {
-        o = bench.time(MIL_ENTRY, hows[h], text);
-        p = bench.time(PLAIN_ENTRY, hows[h], text);
-      } else {
-        p = bench.time(PLAIN_ENTRY, hows[h], text);
-        o = bench.time(MIL_ENTRY, hows[h], text);
+      double t[3];
+      for (int i = 0; i < 3; ++i) {
+        const int e = (i + round + 3) % 3;
+        t[e] = bench.time(entries[e], hows[h], text);
       }
       if (round < 0) continue;
-      ours[h].push_back(o);
-      plain[h].push_back(p);
-      ratio[h].push_back(o / p);
+      for (int e = 0; e < 3; ++e) times[h][e].push_back(t[e]);
+      ratio[h][0].push_back(t[0] / t[2]);
+      ratio[h][1].push_back(t[1] / t[2]);
     }
   }
   std::printf("long paste: %zu bytes into an entry, %d rounds after a warm-up; result shown: %s; "
-              "characters in the entries: %s, %s\n",
+              "characters in the entries: %s, %s, %s\n",
               bytes, rounds, bench.result().c_str(), bench.entry_length(MIL_ENTRY).c_str(),
-              bench.entry_length(PLAIN_ENTRY).c_str());
-  std::printf("| operation | milmm entry ms | plain entry ms | paired ratio milmm/plain |\n");
-  std::printf("|-----------|---------------:|---------------:|-------------------------:|\n");
+              bench.entry_length(VARIABLE_ENTRY).c_str(), bench.entry_length(PLAIN_ENTRY).c_str());
+  std::printf("| operation | milmm entry ms | entry with text variable ms | plain entry ms "
+              "| paired milmm/plain | paired variable/plain |\n");
+  std::printf("|-----------|---------------:|----------------------------:|---------------:"
+              "|-------------------:|----------------------:|\n");
   for (int h = 0; h < 2; ++h) {
-    std::printf("| %-9s | %14.2f | %14.2f | %24.2f |\n", hows[h], median(ours[h]), median(plain[h]),
-                median(ratio[h]));
+    std::printf("| %-9s | %14.2f | %27.2f | %14.2f | %18.2f | %21.2f |\n", hows[h],
+                median(times[h][0]), median(times[h][1]), median(times[h][2]), median(ratio[h][0]),
+                median(ratio[h][1]));
   }
   return 0;
 }

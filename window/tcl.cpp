@@ -66,6 +66,15 @@ Obj::~Obj() {
 
 std::string Obj::utf8() const {
   if (!obj_) return {};
+  // Tcl's bytes are standard UTF-8 where they are all ASCII (it writes NUL
+  // as C0 80): then they serve as they are, without going through UTF-16,
+  // which for a pasted megabyte costs milliseconds.
+  Size byte_length = 0;
+  const char* bytes = Tcl_GetStringFromObj(obj_, &byte_length);
+  unsigned char high_bits = 0;
+  for (Size i = 0; i < byte_length; ++i) high_bits |= static_cast<unsigned char>(bytes[i]);
+  if (high_bits < 0x80) return std::string(bytes, static_cast<size_t>(byte_length));
+
   Size length = 0;
   const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(obj_, &length);
   return to_utf8(chars, length);
