@@ -32,3 +32,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
 # One self-contained exe: libstdc++, libgcc and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# gtest_discover_tests lists a test program's cases when ctest runs rather
+# than after linking, so building needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
