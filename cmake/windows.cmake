@@ -1,5 +1,7 @@
 # Windows resources of milmm.exe (win/): manifest and version information.
-# Adds them to TARGET, and makes it a GUI program (no console window).
+enable_language(RC)  # windres, named by the toolchain file
+
+# Adds the resources to TARGET and makes it a GUI program (no console window).
 function(milmm_windows_resources target)
   set(MILMM_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
   set(MILMM_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
