@@ -27,8 +27,10 @@ set(ENV{PKG_CONFIG_LIBDIR} "${MILMM_WIN64_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-# Tests run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests run under Wine, with the prefix's DLLs and Tcl/Tk scripts (Z: is
+# Wine's drive for /).
+set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPATH=Z:${MILMM_WIN64_PREFIX}/bin"
+    "TCL_LIBRARY=Z:${MILMM_WIN64_PREFIX}/lib/tcl8.6" wine)
 
 # One self-contained exe: libstdc++, libgcc and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
