@@ -84,6 +84,16 @@ shows() {
     same "$work/now.png" "$work/then.png"
 }
 
+# changed NAME: the named rectangle no longer looks as it did at start (an
+# entry that took the focus shows its frame and cursor).
+changed() {
+  read -r _ x y w h < <(grep "^$1 " "$work/geometry.txt")
+  shot "$work/focus.png"
+  convert "$work/focus.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/a.png"
+  convert "$work/start.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/b.png"
+  ! same "$work/a.png" "$work/b.png"
+}
+
 # click NAME: a click in the middle of the named rectangle; the pointer then
 # rests in a corner of the window, away from anything that lights up under it.
 click() {
@@ -130,9 +140,12 @@ else
   fail "the window as it starts differs from the reference"
 fi
 
+# Keys go where the focus is: each entry must have taken it first.
 click mil_entry
+wait_for "the focus in the mil entry" changed mil_entry || fail "a click gave the mil entry no focus"
 xdotool type --delay 20 "$mil_text"
 click mm_entry
+wait_for "the focus in the mm entry" changed mm_entry || fail "a click gave the mm entry no focus"
 xdotool type --delay 20 "$mm_text"
 if wait_for "the results" shows typed mil_entry mm_entry; then
   pass "typed $mil_text mil and $mm_text mm: $mil_result mm and $mm_result mil"
