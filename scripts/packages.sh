@@ -4,3 +4,11 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-mi
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
 # Tk baselines.
 BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts-wqy-microhei)
+# scripts/package-test, beyond the tests': cpack's shlibdeps needs dpkg-dev
+# and file, then the two metadata validators.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+# The Windows build (mingw-w64 cross compiler, Tcl/Tk and ICU from Debian's
+# source packages) and its tests under Wine; the fonts are Wine's too.
+WINDOWS_PACKAGES=(cmake ninja-build make pkg-config g++-mingw-w64-x86-64-posix
+  mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xauth xdotool imagemagick zip unzip
+  googletest python3 fonts-wqy-microhei)
