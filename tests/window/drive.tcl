@@ -1,0 +1,115 @@
+# Drives a running milmm from outside, as a user would: real X key and button
+# events through xdotool, the close request a window manager sends, and Tk's
+# `send` to read back what the window shows. Needs Tk itself for `send`.
+package require Tk
+wm withdraw .
+
+namespace eval drive {
+    variable app ""      ;# the milmm process's pipe
+    variable name ""     ;# its Tk application name, for send
+    variable xwin ""     ;# the X helper (xwin.cpp)
+}
+
+# Starts `milmm` and waits until its window is on screen.
+proc drive::start {milmm xwin_helper} {
+    variable app; variable name; variable xwin
+    set xwin $xwin_helper
+    set app [open |[list $milmm 2>@stderr] r]
+    fconfigure $app -blocking 0
+    set child [pid $app]
+    for {set tries 0} {$tries < 100} {incr tries} {
+        foreach candidate [winfo interps] {
+            if {![catch {send $candidate pid} p] && $p == $child
+                    && [send $candidate winfo ismapped .]} {
+                set name $candidate
+                return
+            }
+        }
+        after 100
+    }
+    error "milmm did not show its window"
+}
+
+# Evaluates a query of our own in milmm and gives its result.
+proc drive::ask {args} {
+    variable name
+    return [send $name {*}$args]
+}
+
+# The box of widget `path` within the window: x y width height.
+proc drive::box {path} {
+    return [list [expr {[ask winfo rootx $path] - [ask winfo rootx .]}] \
+                [expr {[ask winfo rooty $path] - [ask winfo rooty .]}] \
+                [ask winfo width $path] [ask winfo height $path]]
+}
+
+# Clicks the middle of the widget `path` with the first mouse button.
+proc drive::click {path} {
+    lassign [box $path] x y w h
+    set x [expr {[ask winfo rootx .] + $x + $w / 2}]
+    set y [expr {[ask winfo rooty .] + $y + $h / 2}]
+    exec xdotool mousemove --sync $x $y click 1
+}
+
+# Types `text` as key presses. Keys for characters the keymap lacks must
+# have been bound with keymap first.
+proc drive::type {text} {
+    exec xdotool type --delay 30 $text
+}
+
+# Binds keys for the given keysyms (e.g. UFF11), before milmm starts.
+proc drive::keymap {xwin_helper args} {
+    exec $xwin_helper keymap {*}$args
+}
+
+# Waits until the text of label `path` is `expected`, for at most 5 s, and
+# gives the text it then has.
+proc drive::text_when {path expected} {
+    for {set tries 0} {$tries < 50} {incr tries} {
+        set text [ask $path cget -text]
+        if {$text eq $expected} break
+        after 100
+    }
+    return $text
+}
+
+# The colour at window pixel x, y of a screenshot of the window, as #RRGGBB.
+proc drive::pixel {png x y} {
+    set line [exec convert $png -crop 1x1+$x+$y -depth 8 txt:-]
+    regexp {#[0-9A-Fa-f]{6}} $line colour
+    return [string toupper $colour]
+}
+
+# Saves a picture of the window to `png`.
+proc drive::screenshot {png} {
+    exec import -window [ask wm frame .] $png
+}
+
+# Ends milmm at once, if it still runs; for when a test has failed.
+proc drive::kill {} {
+    variable app
+    if {$app ne ""} { catch {exec kill [pid $app]} }
+}
+
+# Asks the window to close, as a window manager does, and waits (at most
+# 10 s) for milmm to end. Gives its exit status, or "running".
+proc drive::close_window {} {
+    variable app; variable xwin
+    exec $xwin close [ask wm frame .]
+    for {set tries 0} {$tries < 100} {incr tries} {
+        read $app
+        if {[eof $app]} break
+        after 100
+    }
+    if {![eof $app]} {
+        exec kill [pid $app]
+        return running
+    }
+    fconfigure $app -blocking 1
+    if {[catch {close $app} message options]} {
+        set code [dict get $options -errorcode]
+        if {[lindex $code 0] eq "CHILDSTATUS"} { return [lindex $code 2] }
+        return $code
+    }
+    return 0
+}

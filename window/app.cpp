@@ -1,0 +1,119 @@
+#include "window/app.hpp"
+
+#include "conversion/conversion.hpp"
+
+namespace {
+
+using tcl::Obj;
+
+constexpr const char* BACKGROUND = "#f5f6f8";
+constexpr const char* UI_FONT = "Microsoft YaHei UI";
+constexpr const char* NUMBER_FONT = "Consolas";
+
+Obj font(const char* family, int size) { return Obj::list({family, size}); }
+Obj bold_font(const char* family, int size) { return Obj::list({family, size, "bold"}); }
+
+// The result text for an entry's text, given the conversion to apply.
+template <class Convert>
+std::string result_text(const Obj& text, Convert convert) {
+  const std::optional<double> value = conversion::parse(text.utf8());
+  return value ? conversion::fmt(convert(*value)) : std::string(conversion::PLACEHOLDER);
+}
+
+}  // namespace
+
+App::App() : interp("milmm") {
+  interp.call({"wm", "title", ".", "mil / mm 单位转换工具"});
+  interp.call({"wm", "geometry", ".", "520x330"});
+  interp.call({"wm", "resizable", ".", 0, 0});
+  interp.call({".", "configure", "-background", BACKGROUND});
+  _build_style();
+  _build_ui();
+}
+
+void App::run() { interp.main_loop(); }
+
+void App::_build_style() {
+  interp.call({"ttk::style", "theme", "use", "clam"});
+  const struct {
+    const char* style;
+    std::initializer_list<Obj> settings;
+  } styles[] = {
+      {"TLabel", {"-background", BACKGROUND, "-foreground", "#333333", "-font", font(UI_FONT, 11)}},
+      {"TButton", {"-font", font(UI_FONT, 10)}},
+      {"Card.TFrame", {"-background", "#ffffff", "-relief", "solid", "-borderwidth", 1}},
+  };
+  for (const auto& [style, settings] : styles) {
+    std::vector<Obj> words{"ttk::style", "configure", style};
+    words.insert(words.end(), settings);
+    interp.call(words);
+  }
+}
+
+void App::_build_ui() {
+  tcl::Widget(interp, "ttk::label", ".title",
+              {"-text", "mil ⇄ mm 英制 / 公制转换", "-font", bold_font(UI_FONT, 14)})
+      .pack({"-pady", Obj::list({16, 12})});
+
+  _build_card(".card1", "输入 mil：", "mil_var", "mm", mil_var, mil_entry, mil_result);
+  _build_card(".card2", "输入 mm：", "mm_var", "mil", mm_var, mm_entry, mm_result);
+
+  clear_command.emplace(interp, "::milmm::clear", [this] { clear(); });
+  tcl::Widget(interp, "ttk::frame", ".btns", {}).pack({"-pady", 14});
+  tcl::Widget(interp, "ttk::button", ".btns.clear", {"-text", "清空", "-command", "::milmm::clear"})
+      .pack({"-side", "left", "-padx", 8});
+
+  tcl::Widget(interp, "ttk::label", ".tip",
+              {"-text", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）", "-foreground",
+               "#888888", "-font", font(UI_FONT, 9)})
+      .pack();
+
+  tcl::Widget(interp, "label", ".footer",
+              {"-text", "milmm换算站 example.com", "-background", BACKGROUND, "-foreground",
+               "#aaaaaa", "-font", font(UI_FONT, 9)})
+      .place({"-relx", "1.0", "-rely", "1.0", "-x", -10, "-y", -8, "-anchor", "se"});
+
+  // Last, so that neither the empty initial values nor anything during
+  // construction runs a conversion.
+  mil_trace.emplace(interp, mil_var.name(), [this] { convert_mil(); });
+  mm_trace.emplace(interp, mm_var.name(), [this] { convert_mm(); });
+}
+
+void App::_build_card(const char* card, const char* prompt, const char* var_name,
+                      const char* unit, tcl::Var& var, tcl::Widget& entry, tcl::Widget& result) {
+  const std::string path = card;
+  tcl::Widget(interp, "ttk::frame", path, {"-style", "Card.TFrame", "-padding", 14})
+      .pack({"-fill", "x", "-padx", 24, "-pady", 6});
+
+  tcl::Widget(interp, "ttk::label", path + ".prompt", {"-text", prompt})
+      .grid({"-row", 0, "-column", 0, "-sticky", "w"});
+  var = tcl::Var(interp, var_name, "");
+  entry = tcl::Widget(interp, "ttk::entry", path + ".entry",
+                      {"-textvariable", var_name, "-width", 18, "-font", font(NUMBER_FONT, 12)});
+  entry.grid({"-row", 0, "-column", 1, "-padx", 8});
+  tcl::Widget(interp, "ttk::label", path + ".equals", {"-text", "= "}).grid({"-row", 0, "-column", 2});
+  result = tcl::Widget(interp, "ttk::label", path + ".result",
+                       {"-text", conversion::PLACEHOLDER, "-font", bold_font(NUMBER_FONT, 13),
+                        "-foreground", "#1a6fb5"});
+  result.grid({"-row", 0, "-column", 3, "-padx", Obj::list({4, 0})});
+  tcl::Widget(interp, "ttk::label", path + ".unit", {"-text", unit}).grid({"-row", 0, "-column", 4});
+}
+
+void App::convert_mil() {
+  mil_result.configure("-text", result_text(mil_var.get(), [](double mil) {
+                         return mil * conversion::MIL_TO_MM;
+                       }));
+}
+
+void App::convert_mm() {
+  mm_result.configure("-text", result_text(mm_var.get(), [](double mm) {
+                        return mm / conversion::MIL_TO_MM;
+                      }));
+}
+
+void App::clear() {
+  mil_var.set("");
+  mm_var.set("");
+  mil_result.configure("-text", conversion::PLACEHOLDER);
+  mm_result.configure("-text", conversion::PLACEHOLDER);
+}

@@ -1,0 +1,50 @@
+// The converter window: Tk's root window with a mil card and a mm card that
+// convert their entry's text live on every edit, a Clear button, a hint line
+// and a footer credit. The conversion rules themselves live in conversion/;
+// this class only reads the entries and shows the results.
+#pragma once
+
+#include "window/tcl.hpp"
+
+#include <optional>
+
+class App {
+ public:
+  // Starts Tk and builds the whole window. Throws tcl::Error with Tk's
+  // message if Tk cannot start, e.g. with no display to open.
+  App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the event loop until the window is closed.
+  void run();
+
+  // Shows the mil entry's text converted to mm in the mil card.
+  void convert_mil();
+  // Shows the mm entry's text converted to mils in the mm card.
+  void convert_mm();
+  // Empties both entries and resets both results to the placeholder.
+  void clear();
+
+ private:
+  friend struct AppProbe;  // the window tests' way in to the interpreter
+
+  void _build_style();
+  void _build_ui();
+  void _build_card(const char* card, const char* prompt, const char* var_name, const char* unit,
+                   tcl::Var& var, tcl::Widget& entry, tcl::Widget& result);
+
+  // Declared first so that it is destroyed last, after what refers to it.
+  tcl::Interp interp;
+
+  tcl::Var mil_var;
+  tcl::Widget mil_entry;
+  tcl::Widget mil_result;
+  tcl::Var mm_var;
+  tcl::Widget mm_entry;
+  tcl::Widget mm_result;
+
+  std::optional<tcl::Command> clear_command;
+  std::optional<tcl::WriteTrace> mil_trace;
+  std::optional<tcl::WriteTrace> mm_trace;
+};

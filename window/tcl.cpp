@@ -1,0 +1,201 @@
+#include "window/tcl.hpp"
+
+#include <tk.h>
+#include <unicode/ustring.h>
+
+#include <cassert>
+
+namespace tcl {
+namespace {
+
+#if TCL_MAJOR_VERSION < 9
+using Size = int;
+#else
+using Size = Tcl_Size;
+#endif
+
+// UTF-8 of a string of Tcl_UniChar: UTF-16 in Tcl 8.6, UTF-32 in Tcl 9.
+// Ill-formed units (a lone surrogate) become U+FFFD.
+std::string to_utf8(const Tcl_UniChar* chars, Size length) {
+  constexpr UChar32 replacement = 0xFFFD;
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string utf16;
+  if constexpr (sizeof(Tcl_UniChar) == sizeof(char16_t)) {
+    utf16.assign(chars, chars + length);
+  } else {
+    const std::vector<UChar32> utf32(chars, chars + length);
+    utf16.resize(2 * utf32.size());
+    int32_t written = 0;
+    u_strFromUTF32WithSub(utf16.data(), static_cast<int32_t>(utf16.size()), &written,
+                          utf32.data(), static_cast<int32_t>(utf32.size()), replacement,
+                          nullptr, &status);
+    utf16.resize(written);
+  }
+  // A UTF-16 unit never takes more than 3 bytes of UTF-8.
+  std::string utf8(3 * utf16.size(), '\0');
+  int32_t written = 0;
+  u_strToUTF8WithSub(utf8.data(), static_cast<int32_t>(utf8.size()), &written, utf16.data(),
+                     static_cast<int32_t>(utf16.size()), replacement, nullptr, &status);
+  if (U_FAILURE(status)) throw Error(u_errorName(status));
+  utf8.resize(written);
+  return utf8;
+}
+
+std::string result_text(Tcl_Interp* interp) { return Obj(Tcl_GetObjResult(interp)).utf8(); }
+
+}  // namespace
+
+Obj::Obj(Tcl_Obj* obj) noexcept : obj_(obj) {
+  if (obj_) Tcl_IncrRefCount(obj_);
+}
+
+Obj::Obj(std::string_view utf8)
+    : Obj(Tcl_NewStringObj(utf8.data(), static_cast<Size>(utf8.size()))) {}
+
+Obj::Obj(int value) : Obj(Tcl_NewIntObj(value)) {}
+
+Obj Obj::list(std::initializer_list<Obj> items) {
+  Obj list(Tcl_NewListObj(0, nullptr));
+  for (const Obj& item : items) Tcl_ListObjAppendElement(nullptr, list.get(), item.get());
+  return list;
+}
+
+Obj::~Obj() {
+  if (obj_) Tcl_DecrRefCount(obj_);
+}
+
+std::string Obj::utf8() const {
+  if (!obj_) return {};
+  Size length = 0;
+  const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(obj_, &length);
+  return to_utf8(chars, length);
+}
+
+int Obj::to_int() const {
+  int value = 0;
+  if (!obj_ || Tcl_GetIntFromObj(nullptr, obj_, &value) != TCL_OK)
+    throw Error("expected an integer but got \"" + utf8() + "\"");
+  return value;
+}
+
+Interp::Interp(const char* app_name) {
+  // Sets up Tcl's encodings and finds its library; no executable path is needed.
+  Tcl_FindExecutable(nullptr);
+  interp_.reset(Tcl_CreateInterp());
+  // Tk takes the application's name from argv0.
+  set_var("argv0", app_name);
+  if (Tcl_Init(get()) != TCL_OK || Tk_Init(get()) != TCL_OK) throw Error(result_text(get()));
+}
+
+Obj Interp::call(std::initializer_list<Obj> words) {
+  return call(std::vector<Obj>(words));
+}
+
+Obj Interp::call(const std::vector<Obj>& words) {
+  std::vector<Tcl_Obj*> objv;
+  objv.reserve(words.size());
+  for (const Obj& word : words) {
+    assert(word.get());
+    objv.push_back(word.get());
+  }
+  // `words` holds a reference to every object for as long as the call runs.
+  if (Tcl_EvalObjv(get(), static_cast<Size>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) != TCL_OK)
+    throw Error(result_text(get()));
+  return Obj(Tcl_GetObjResult(get()));
+}
+
+void Interp::set_var(const std::string& name, const Obj& value) {
+  if (!Tcl_SetVar2Ex(get(), name.c_str(), nullptr, value.get(),
+                     TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG))
+    throw Error(result_text(get()));
+}
+
+Obj Interp::get_var(const std::string& name) const {
+  Tcl_Obj* value = Tcl_GetVar2Ex(get(), name.c_str(), nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+  if (!value) throw Error(result_text(get()));
+  return Obj(value);
+}
+
+void Interp::main_loop() { Tk_MainLoop(); }
+
+Var::Var(Interp& interp, std::string name, const Obj& value)
+    : interp_(&interp), name_(std::move(name)) {
+  set(value);
+}
+
+Obj Var::get() const { return interp_->get_var(name_); }
+
+void Var::set(const Obj& value) const { interp_->set_var(name_, value); }
+
+Widget::Widget(Interp& interp, const char* type, std::string path,
+               std::initializer_list<Obj> options)
+    : interp_(&interp), path_(std::move(path)) {
+  std::vector<Obj> words{type, path_};
+  words.insert(words.end(), options);
+  interp_->call(words);
+}
+
+void Widget::configure(const Obj& option, const Obj& value) const {
+  interp_->call({path_, "configure", option, value});
+}
+
+Obj Widget::cget(const Obj& option) const { return interp_->call({path_, "cget", option}); }
+
+void Widget::manage(const char* manager, std::initializer_list<Obj> options) const {
+  std::vector<Obj> words{manager, path_};
+  words.insert(words.end(), options);
+  interp_->call(words);
+}
+
+Command::Command(Interp& interp, const std::string& name, std::function<void()> run)
+    : interp_(interp),
+      run_(std::move(run)),
+      token_(Tcl_CreateObjCommand(interp.get(), name.c_str(), on_call, this, on_delete)) {}
+
+Command::~Command() {
+  if (token_) Tcl_DeleteCommandFromToken(interp_.get(), token_);
+}
+
+int Command::on_call(void* self, Tcl_Interp* interp, int, Tcl_Obj* const[]) noexcept {
+  try {
+    static_cast<Command*>(self)->run_();
+    return TCL_OK;
+  } catch (const std::exception& e) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+  } catch (...) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("unknown C++ exception", -1));
+  }
+  return TCL_ERROR;
+}
+
+void Command::on_delete(void* self) noexcept { static_cast<Command*>(self)->token_ = nullptr; }
+
+namespace {
+constexpr int WRITE_TRACE = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES;
+}
+
+WriteTrace::WriteTrace(Interp& interp, std::string var, std::function<void()> on_write)
+    : interp_(interp), var_(std::move(var)), on_write_(std::move(on_write)) {
+  if (Tcl_TraceVar2(interp_.get(), var_.c_str(), nullptr, WRITE_TRACE, on_trace, this) != TCL_OK)
+    throw Error(result_text(interp_.get()));
+}
+
+WriteTrace::~WriteTrace() {
+  // A no-op if the variable was unset meanwhile, which removes its traces.
+  Tcl_UntraceVar2(interp_.get(), var_.c_str(), nullptr, WRITE_TRACE, on_trace, this);
+}
+
+char* WriteTrace::on_trace(void* self, Tcl_Interp*, const char*, const char*, int) noexcept {
+  auto* trace = static_cast<WriteTrace*>(self);
+  try {
+    trace->on_write_();
+    return nullptr;
+  } catch (const std::exception& e) {
+    trace->error_ = e.what();
+  } catch (...) {
+    trace->error_ = "unknown C++ exception";
+  }
+  return trace->error_.data();
+}
+
+}  // namespace tcl
