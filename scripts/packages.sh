@@ -1,4 +1,12 @@
 # Debian packages, by purpose. Sourced by the other scripts.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 xclip valgrind)
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# scripts/package-test, beyond the tests': cpack's shlibdeps needs dpkg-dev
+# and file, then the two metadata validators.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+# The Windows build (mingw-w64 cross compiler, Tcl/Tk and ICU from Debian's
+# source packages) and its tests under Wine; the fonts are Wine's too.
+WINDOWS_PACKAGES=(cmake ninja-build make pkg-config g++-mingw-w64-x86-64-posix
+  mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xauth xdotool imagemagick zip unzip
+  googletest python3 fonts-wqy-microhei)

@@ -4,6 +4,9 @@
 #include <unicode/ustring.h>
 
 #include <cassert>
+#ifdef _WIN32
+#include <filesystem>
+#endif
 
 namespace tcl {
 namespace {
@@ -78,10 +81,40 @@ int Obj::to_int() const {
   return value;
 }
 
+#ifdef _WIN32
+namespace {
+
+// The Windows package is one flat folder, milmm.exe beside lib/, but Tcl
+// looks for its scripts in <exe dir>/../lib/tcl8.6. Points tcl_library at
+// <exe dir>/lib/tcl8.6 when init.tcl is there, and leaves Tcl's own search
+// (and TCL_LIBRARY) alone otherwise. Tk and Tcl's modules are then found
+// beside it, in lib/tk8.6 and lib/tcl8.
+void use_library_beside_exe(Tcl_Interp* interp) {
+  namespace fs = std::filesystem;
+  const char* exe = Tcl_GetNameOfExecutable();  // UTF-8, from Windows itself
+  if (!exe) return;
+  const std::string exe_path(exe);
+  const fs::path library =
+      fs::path(std::u8string(exe_path.begin(), exe_path.end())).parent_path() / "lib" / "tcl8.6";
+  std::error_code error;
+  if (!fs::is_regular_file(library / "init.tcl", error)) return;
+  const std::u8string dir = library.generic_u8string();
+  Tcl_SetVar2Ex(interp, "tcl_library", nullptr,
+                Tcl_NewStringObj(reinterpret_cast<const char*>(dir.data()),
+                                 static_cast<Size>(dir.size())),
+                TCL_GLOBAL_ONLY);
+}
+
+}  // namespace
+#endif
+
 Interp::Interp(const char* app_name) {
   // Sets up Tcl's encodings and finds its library; no executable path is needed.
   Tcl_FindExecutable(nullptr);
   interp_.reset(Tcl_CreateInterp());
+#ifdef _WIN32
+  use_library_beside_exe(get());
+#endif
   // Tk takes the application's name from argv0.
   set_var("argv0", app_name);
   if (Tcl_Init(get()) != TCL_OK || Tk_Init(get()) != TCL_OK) throw Error(result_text(get()));

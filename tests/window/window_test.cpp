@@ -63,6 +63,16 @@ class Window : public ::testing::Test {
     focus(entry);
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto name = names.find(text[i]);
+#ifdef _WIN32
+      // Under Wine "(" and ")" have no key: its keyboard map finds them on
+      // the keypad first, which has no Windows key code. They go in as a
+      // key's insert would.
+      if (text[i] == '(' || text[i] == ')') {
+        tk.call({entry, "insert", "insert", std::string(1, text[i])});
+        after_key(text.substr(0, i + 1));
+        continue;
+      }
+#endif
       press(entry, name != names.end() ? name->second : std::string(1, text[i]));
       after_key(text.substr(0, i + 1));
     }
