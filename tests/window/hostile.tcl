@@ -42,7 +42,9 @@ proc until {query expected {seconds 5}} {
     return $answer
 }
 
-set errors [file join [file dirname [file tempfile tmp]] milmm-hostile-[pid].err]
+# milmm's stderr, in the temporary folder beside a throwaway file.
+close [file tempfile tmp]
+set errors [file join [file dirname $tmp] milmm-hostile-[pid].err]
 file delete $tmp
 
 # After a step that left the text `bytes` (UTF-8) in the entry of `card`:
