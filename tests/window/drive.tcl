@@ -8,13 +8,16 @@ namespace eval drive {
     variable app ""      ;# the milmm process's pipe
     variable name ""     ;# its Tk application name, for send
     variable xwin ""     ;# the X helper (xwin.cpp)
+    variable owner ""    ;# the helper holding a selection, while it does
 }
 
-# Starts `milmm` and waits until its window is on screen.
-proc drive::start {milmm xwin_helper} {
+# Starts `milmm` and waits until its window is on screen. Its stderr goes to
+# ours, or to the file `errors`.
+proc drive::start {milmm xwin_helper {errors ""}} {
     variable app; variable name; variable xwin
     set xwin $xwin_helper
-    set app [open |[list $milmm 2>@stderr] r]
+    set redirect [expr {$errors eq "" ? [list 2>@stderr] : [list 2> $errors]}]
+    set app [open |[list $milmm {*}$redirect] r]
     fconfigure $app -blocking 0
     set child [pid $app]
     for {set tries 0} {$tries < 100} {incr tries} {
@@ -43,12 +46,43 @@ proc drive::box {path} {
                 [ask winfo width $path] [ask winfo height $path]]
 }
 
-# Clicks the middle of the widget `path` with the first mouse button.
-proc drive::click {path} {
+# Clicks the middle of the widget `path` with mouse button `button`.
+proc drive::click {path {button 1}} {
     lassign [box $path] x y w h
     set x [expr {[ask winfo rootx .] + $x + $w / 2}]
     set y [expr {[ask winfo rooty .] + $y + $h / 2}]
-    exec xdotool mousemove --sync $x $y click 1
+    exec xdotool mousemove --sync $x $y click $button
+}
+
+# Pastes the bytes `bytes` into the entry `path`, as a copy in another
+# program and a paste here would: they become the X selection `selection`,
+# then Control-v (CLIPBOARD) or a middle click (PRIMARY) pastes them.
+proc drive::paste {path bytes {selection CLIPBOARD}} {
+    variable xwin; variable owner
+    set file [file tempfile tmp]
+    fconfigure $file -translation binary
+    puts -nonewline $file $bytes
+    close $file
+    unown
+    set owner [open |[list $xwin own $selection $tmp] r]
+    gets $owner   ;# "owned"
+    file delete $tmp
+    if {$selection eq "PRIMARY"} {
+        click $path 2
+    } else {
+        click $path
+        exec xdotool key ctrl+v
+    }
+}
+
+# Ends the helper that holds a selection, if any.
+proc drive::unown {} {
+    variable owner
+    if {$owner ne ""} {
+        catch {exec kill [pid $owner]}
+        catch {close $owner}
+        set owner ""
+    }
 }
 
 # Types `text` as key presses. Keys for characters the keymap lacks must
@@ -88,6 +122,7 @@ proc drive::screenshot {png} {
 # Ends milmm at once, if it still runs; for when a test has failed.
 proc drive::kill {} {
     variable app
+    unown
     if {$app ne ""} { catch {exec kill [pid $app]} }
 }
 

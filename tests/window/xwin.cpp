@@ -5,13 +5,25 @@
 //                          for characters the keymap lacks exist before an
 //                          application reads the map;
 //   xwin close WINDOW      asks a top-level window to close, as a window
-//                          manager does: a WM_DELETE_WINDOW client message.
+//                          manager does: a WM_DELETE_WINDOW client message;
+//   xwin own SELECTION FILE  holds the bytes of FILE, exactly, as the
+//                          selection (CLIPBOARD or PRIMARY) in UTF8_STRING,
+//                          as a copy in another program would; prints "owned"
+//                          once it is the owner and serves pastes until another
+//                          client takes the selection or it is killed. Large
+//                          texts go in INCR chunks that Tk accepts (xclip puts
+//                          them in one property, which Tk rejects past 400 kB).
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -63,6 +75,89 @@ int close(Display* display, const char* window_id) {
   return 0;
 }
 
+// One reply of a selection request: the whole text, or INCR chunks.
+struct Transfer {
+  Window requestor = None;
+  Atom property = None;
+  size_t sent = 0;
+  bool done = true;
+};
+
+int own(Display* display, const char* selection_name, const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "xwin: cannot read %s\n", file);
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr size_t CHUNK = 64 * 1024;
+  const Atom selection = XInternAtom(display, selection_name, False);
+  const Atom targets = XInternAtom(display, "TARGETS", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom incr = XInternAtom(display, "INCR", False);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, selection, window, CurrentTime);
+  if (XGetSelectionOwner(display, selection) != window) {
+    std::fprintf(stderr, "xwin: could not own %s\n", selection_name);
+    return 1;
+  }
+  std::printf("owned\n");
+  std::fflush(stdout);
+
+  Transfer transfer;
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == SelectionClear) return 0;
+    if (event.type == SelectionRequest) {
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.requestor = request.requestor;
+      reply.selection = request.selection;
+      reply.target = request.target;
+      reply.time = request.time;
+      reply.property = request.property != None ? request.property : request.target;
+      if (request.target == targets) {
+        const Atom offered[] = {targets, utf8};
+        XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 2);
+      } else if (request.target == utf8 && text.size() <= CHUNK) {
+        XChangeProperty(display, request.requestor, reply.property, utf8, 8, PropModeReplace,
+                        bytes, static_cast<int>(text.size()));
+      } else if (request.target == utf8) {
+        // INCR: the requestor deletes the property for each next chunk.
+        XSelectInput(display, request.requestor, PropertyChangeMask);
+        const long size = static_cast<long>(text.size());
+        XChangeProperty(display, request.requestor, reply.property, incr, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&size), 1);
+        transfer = {request.requestor, reply.property, 0, false};
+      } else {
+        reply.property = None;
+      }
+      XSendEvent(display, request.requestor, False, NoEventMask,
+                 reinterpret_cast<XEvent*>(&reply));
+      XFlush(display);
+    } else if (event.type == PropertyNotify && !transfer.done &&
+               event.xproperty.window == transfer.requestor &&
+               event.xproperty.atom == transfer.property &&
+               event.xproperty.state == PropertyDelete) {
+      // A chunk, or the empty property that ends the transfer.
+      const size_t length = std::min(CHUNK, text.size() - transfer.sent);
+      XChangeProperty(display, transfer.requestor, transfer.property, utf8, 8, PropModeReplace,
+                      bytes + transfer.sent, static_cast<int>(length));
+      transfer.sent += length;
+      if (length == 0) {
+        transfer.done = true;
+        XSelectInput(display, transfer.requestor, NoEventMask);
+      }
+      XFlush(display);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +168,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "keymap") == 0) return keymap(display.get(), argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return close(display.get(), argv[2]);
-  std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW\n");
+  if (argc == 4 && std::strcmp(argv[1], "own") == 0) return own(display.get(), argv[2], argv[3]);
+  std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW | xwin own SELECTION FILE\n");
   return 2;
 }

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""milmm ends cleanly when Tk cannot start: a message that names the cause on
+stderr, a non-zero exit status, no signal and no core file.
+
+Usage: start_failure_test.py PATH_TO_MILMM
+Needs a working X display in DISPLAY (the test suite runs under Xvfb), so
+that each case fails for its own reason alone.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+TK_SCRIPTS = "/usr/share/tcltk/tk8.6"  # where Debian's Tk finds tk.tcl
+
+
+def hide_tk_scripts(empty):
+    """A command prefix that runs the program in a mount namespace where Tk's
+    installed scripts are an empty folder. Tk falls back on them when
+    TK_LIBRARY is unusable, so both must go for its scripts to be missing."""
+    return ["unshare", "--mount", "sh", "-c",
+            f'mount --bind "{empty}" "{TK_SCRIPTS}" && exec "$0"']
+
+
+def can_hide_tk_scripts(empty):
+    return subprocess.run(hide_tk_scripts(empty) + ["true"], capture_output=True).returncode == 0
+
+
+def main():
+    milmm = os.path.abspath(sys.argv[1])
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        empty = os.path.join(work, "empty")
+        os.mkdir(empty)
+        no_display = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        cases = [
+            # name, command prefix, environment, what stderr must say
+            ("no display", [], no_display, "no display name"),
+            ("display that does not exist", [], dict(os.environ, DISPLAY=":4242"),
+             'couldn\'t connect to display ":4242"'),
+        ]
+        if can_hide_tk_scripts(empty):
+            cases.append(("Tk scripts missing", hide_tk_scripts(empty),
+                          dict(os.environ, TK_LIBRARY=empty), "Can't find a usable tk.tcl"))
+        else:
+            print("SKIP Tk scripts missing: cannot make a mount namespace here")
+        for name, prefix, env, message in cases:
+            # A folder of its own, so that a core file would show up there.
+            cwd = os.path.join(work, name.replace(" ", "-"))
+            os.mkdir(cwd)
+            try:
+                run = subprocess.run(prefix + [milmm], env=env, cwd=cwd, capture_output=True,
+                                     text=True, errors="replace", timeout=30)
+            except subprocess.TimeoutExpired:
+                failures.append(f"{name}: still running after 30 s")
+                continue
+            problems = []
+            if run.returncode <= 0 or run.returncode >= 128:
+                problems.append(f"exit status {run.returncode}, wanted 1..127")
+            if message not in run.stderr:
+                problems.append(f"stderr lacks {message!r}")
+            if "sanitizer" in run.stderr.lower() or "core dumped" in run.stderr:
+                problems.append("a crash report")
+            if os.listdir(cwd):
+                problems.append(f"left files: {os.listdir(cwd)}")
+            print(f"{'FAIL' if problems else 'ok'} {name}: status {run.returncode}, "
+                  f"stderr {run.stderr.strip()[:120]!r}")
+            failures += [f"{name}: {p}" for p in problems]
+    for failure in failures:
+        print("FAIL", failure)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
