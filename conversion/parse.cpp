@@ -351,8 +351,9 @@ enum class Plain { number, not_a_number, other };
 // Reads `text` if it is white space (ASCII only), an optional sign and
 // either "inf", "infinity" or "nan" or a decimal number in ASCII digits
 // without "_", setting `value`. Says not_a_number where the full scanner
-// would stop at the same character, and other where it could read on: a character that is not ASCII, a letter
-// ("inf", "e" twice), "_" or white space before more text.
+// would stop at the same character, and other where it could read on: a
+// character that is not ASCII, a letter ("inf", "e" twice), "_" or white
+// space before more text.
 Plain read_plain(std::string_view text, double& value) {
   const char* p = text.data();
   const char* end = p + text.size();

@@ -2,6 +2,8 @@
 
 #include "conversion/conversion.hpp"
 
+#include <vector>
+
 namespace {
 
 using tcl::Obj;
@@ -37,7 +39,7 @@ void App::_build_style() {
   interp.call({"ttk::style", "theme", "use", "clam"});
   const struct {
     const char* style;
-    std::initializer_list<Obj> settings;
+    std::vector<Obj> settings;
   } styles[] = {
       {"TLabel", {"-background", BACKGROUND, "-foreground", "#333333", "-font", font(UI_FONT, 11)}},
       {"TButton", {"-font", font(UI_FONT, 10)}},
@@ -45,7 +47,7 @@ void App::_build_style() {
   };
   for (const auto& [style, settings] : styles) {
     std::vector<Obj> words{"ttk::style", "configure", style};
-    words.insert(words.end(), settings);
+    words.insert(words.end(), settings.begin(), settings.end());
     interp.call(words);
   }
 }

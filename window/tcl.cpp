@@ -229,15 +229,20 @@ WriteTrace::~WriteTrace() {
 
 char* WriteTrace::on_trace(void* self, Tcl_Interp*, const char*, const char*, int) noexcept {
   auto* trace = static_cast<WriteTrace*>(self);
+  static char out_of_memory[] = "out of memory";
   try {
-    trace->on_write_();
-    return nullptr;
-  } catch (const std::exception& e) {
-    trace->error_ = e.what();
-  } catch (...) {
-    trace->error_ = "unknown C++ exception";
+    try {
+      trace->on_write_();
+      return nullptr;
+    } catch (const std::exception& e) {
+      trace->error_ = e.what();
+    } catch (...) {
+      trace->error_ = "unknown C++ exception";
+    }
+    return trace->error_.data();
+  } catch (...) {  // keeping the message failed too
+    return out_of_memory;
   }
-  return trace->error_.data();
 }
 
 }  // namespace tcl
