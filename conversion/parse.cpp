@@ -94,6 +94,13 @@ void skip_white_space(Reader& in) {
   while (is_white_space(in.current())) in.advance();
 }
 
+// An optional "+" or "-": whether it was "-".
+bool read_sign(Reader& in) {
+  const bool negative = in.current() == '-';
+  if (negative || in.current() == '+') in.advance();
+  return negative;
+}
+
 // Reads a run of digits with single "_" between digits, passing each digit's
 // value to on_digit. Returns how many digits it read, or -1 for a misplaced
 // "_", which no other rule accepts.
@@ -149,13 +156,46 @@ bool read_special(Reader& in, double& value) {
   return special_value(std::string_view(word.data(), length), value);
 }
 
+// Only the first MAX_DIGITS significant digits of a number are kept: no
+// double or halfway point between two doubles needs more than 767, so the
+// rest only tell, as a sticky digit, whether the value lies above the kept
+// digits.
+constexpr size_t MAX_DIGITS = 800;
+
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+// The double nearest to the ASCII number [first, last), whose first
+// significant digit stands at 10^(position - 1).
+double nearest_double(const char* first, const char* last, int64_t position) {
+  // The number lies in [10^(position-1), 10^position): past these bounds it
+  // rounds to infinity or to zero, whatever its digits.
+  if (position > 309) return INFINITE;
+  if (position < -323) return 0.0;
+  double result = 0.0;
+  if (std::from_chars(first, last, result).ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone; the position says which way.
+    return position > 0 ? INFINITE : 0.0;
+  }
+  return result;
+}
+
+// The double nearest to 0.D... x 10^position, where D are `digits` (at most
+// MAX_DIGITS, the first non-zero), followed by a 1 if `sticky`.
+double nearest_double(std::string_view digits, bool sticky, int64_t position) {
+  std::array<char, MAX_DIGITS + 32> text;  // not cleared: only what is written is read
+  char* out = text.data();
+  *out++ = '.';
+  out = std::copy(digits.begin(), digits.end(), out);
+  if (sticky) *out++ = '1';
+  *out++ = 'e';
+  out = std::to_chars(out, text.data() + text.size(), position).ptr;
+  return nearest_double(text.data(), out, position);
+}
+
 // The digits of a decimal number as 0.DDD... x 10^exponent with the first D
-// non-zero. Only the first MAX_DIGITS significant digits are kept: no double
-// or halfway point between two doubles needs more than 767, so the rest only
-// tell, as a sticky digit, whether the value lies above the kept digits.
+// non-zero, as many as MAX_DIGITS of them, and a sticky digit for the rest.
 class Significand {
  public:
-  static constexpr size_t MAX_DIGITS = 800;
 
   void integer_digit(int d) {
     if (d != 0 || kept_ != 0) {
@@ -174,26 +214,7 @@ class Significand {
 
   double value() const {
     if (kept_ == 0) return 0.0;
-    // 0.D... x 10^e lies in [10^(e-1), 10^e): past these bounds it rounds to
-    // infinity or to zero, whatever the digits.
-    if (exponent_ > 309) return std::numeric_limits<double>::infinity();
-    if (exponent_ < -323) return 0.0;
-
-    std::array<char, MAX_DIGITS + 32> text;  // not cleared: only what is written is read
-    char* out = text.data();
-    *out++ = '.';
-    for (size_t i = 0; i < kept_; ++i) *out++ = digits_[i];
-    if (sticky_) *out++ = '1';
-    *out++ = 'e';
-    out = std::to_chars(out, text.data() + text.size(), exponent_).ptr;
-
-    double result = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), out, result);
-    if (error == std::errc::result_out_of_range) {
-      // from_chars leaves the value alone; the exponent says which way.
-      return exponent_ > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-    return result;
+    return nearest_double(std::string_view(digits_.data(), kept_), sticky_, exponent_);
   }
 
  private:
@@ -230,11 +251,7 @@ bool read_decimal(Reader& in, double& value) {
 
   if (in.current() == 'e' || in.current() == 'E') {
     in.advance();
-    bool negative = false;
-    if (in.current() == '+' || in.current() == '-') {
-      negative = in.current() == '-';
-      in.advance();
-    }
+    const bool negative = read_sign(in);
     int64_t exponent = 0;
     const int64_t exponent_digits = read_digits(in, [&](int d) {
       if (exponent < EXPONENT_LIMIT) exponent = exponent * 10 + d;
@@ -313,37 +330,18 @@ double decimal_value(const char* number, const char* integer_end, const char* ma
   const bool point_follows = first < integer_end && integer_end < mantissa_end;
   const int64_t position = (first < integer_end ? integer_end - first : integer_end + 1 - first) +
                            read_exponent(exponent, end);
-  if (position > 309) return std::numeric_limits<double>::infinity();
-  if (position < -323) return 0.0;
-
-  double result = 0.0;
-  std::errc error{};
   const size_t digits = static_cast<size_t>(mantissa_end - first) - (point_follows ? 1 : 0);
-  if (digits <= Significand::MAX_DIGITS) {
-    error = std::from_chars(number, end, result).ec;
-  } else {
-    // Keep the first MAX_DIGITS and a sticky 1 for any non-zero digit after
-    // them, as Significand does.
-    std::array<char, Significand::MAX_DIGITS + 32> text;  // not cleared: only what is written is read
-    char* out = text.data();
-    *out++ = '.';
-    const char* in = first;
-    for (size_t kept = 0; kept < Significand::MAX_DIGITS; ++in) {
-      if (*in != '.') {
-        *out++ = *in;
-        ++kept;
-      }
-    }
-    if (any_non_zero_digit(in, mantissa_end)) *out++ = '1';
-    *out++ = 'e';
-    out = std::to_chars(out, text.data() + text.size(), position).ptr;
-    error = std::from_chars(text.data(), out, result).ec;
+  if (digits <= MAX_DIGITS) return nearest_double(number, end, position);
+
+  // Keep the first MAX_DIGITS and a sticky 1 for any non-zero digit after
+  // them, as Significand does.
+  std::array<char, MAX_DIGITS> kept;  // all set below
+  const char* in = first;
+  for (size_t n = 0; n < MAX_DIGITS; ++in) {
+    if (*in != '.') kept[n++] = *in;
   }
-  if (error == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone; the position says which way.
-    return position > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return result;
+  const bool sticky = any_non_zero_digit(in, mantissa_end);
+  return nearest_double(std::string_view(kept.data(), kept.size()), sticky, position);
 }
 
 enum class Plain { number, not_a_number, other };
@@ -444,11 +442,7 @@ std::optional<double> parse(std::string_view text) noexcept {
   }
   Reader in(text);
   skip_white_space(in);
-  bool negative = false;
-  if (in.current() == '+' || in.current() == '-') {
-    negative = in.current() == '-';
-    in.advance();
-  }
+  const bool negative = read_sign(in);
   double magnitude = 0.0;
   const bool read =
       is_ascii_letter(in.current()) ? read_special(in, magnitude) : read_decimal(in, magnitude);
