@@ -5,10 +5,23 @@ package require Tk
 wm withdraw .
 
 namespace eval drive {
+    namespace export expect
+    variable failures 0  ;# checks that failed so far, for the exit status
     variable app ""      ;# the milmm process's pipe
     variable name ""     ;# its Tk application name, for send
     variable xwin ""     ;# the X helper (xwin.cpp)
     variable owner ""    ;# the helper holding a selection, while it does
+}
+
+# Checks that `actual` is `expected`: if not, says so on stderr (a long
+# text cut short) and counts a failure.
+proc drive::expect {what actual expected} {
+    variable failures
+    if {$actual ne $expected} {
+        if {[string length $actual] > 200} { set actual "[string range $actual 0 200]..." }
+        puts stderr "FAIL $what: got \"$actual\", expected \"$expected\""
+        incr failures
+    }
 }
 
 # Starts `milmm` and waits until its window is on screen. Its stderr goes to

@@ -4,14 +4,7 @@
 #   tclsh end_to_end.tcl MILMM XWIN
 lassign $argv milmm xwin
 source [file join [file dirname [info script]] drive.tcl]
-
-set failures 0
-proc expect {what actual expected} {
-    if {$actual ne $expected} {
-        puts stderr "FAIL $what: got \"$actual\", expected \"$expected\""
-        incr ::failures
-    }
-}
+namespace import drive::expect
 
 # Keys for the fullwidth digits and for U+1D7D9 MATHEMATICAL DOUBLE-STRUCK
 # DIGIT ONE, which no ordinary keymap has.
@@ -69,4 +62,4 @@ if {[catch steps]} {
     drive::kill
     exit 1
 }
-exit [expr {$failures > 0}]
+exit [expr {$drive::failures > 0}]

@@ -9,15 +9,7 @@ set steps {strange_pastes tcl_characters key_storm huge_pastes}
 lassign $argv milmm xwin oracle_path
 if {[llength $argv] > 3} { set steps [lrange $argv 3 end] }
 source [file join [file dirname [info script]] drive.tcl]
-
-set failures 0
-proc expect {what actual expected} {
-    if {$actual ne $expected} {
-        if {[string length $actual] > 200} { set actual "[string range $actual 0 200]..." }
-        puts stderr "FAIL $what: got \"$actual\", expected \"$expected\""
-        incr ::failures
-    }
-}
+namespace import drive::expect
 
 # What each card shows for the UTF-8 bytes `bytes`: the oracle answers
 # "BITS MIL MM" with parse() and fmt() from the conversion library.
@@ -200,4 +192,4 @@ set code [catch steps]
 if {$code} { puts stderr $::errorInfo }
 drive::kill
 file delete $errors
-exit [expr {$code || $failures > 0}]
+exit [expr {$code || $drive::failures > 0}]
