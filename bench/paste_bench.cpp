@@ -11,6 +11,7 @@
 // of the per-round ratios. Needs an X display.
 //
 // Usage: paste_bench [ROUNDS] [BYTES]
+#include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 
 #include <algorithm>
@@ -21,11 +22,6 @@
 #include <vector>
 
 #include "bench/inputs.hpp"
-
-// The same way in to the interpreter as the window tests use.
-struct AppProbe {
-  static tcl::Interp& interp(App& app) { return app.interp; }
-};
 
 namespace {
 

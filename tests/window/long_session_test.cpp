@@ -3,6 +3,7 @@
 // prints the growth; its bound, 20 bytes an edit, is a sanity check that a
 // leaked Tcl object per edit fails. Under AddressSanitizer, whose quarantine
 // holds freed memory, only LeakSanitizer's check at exit counts.
+#include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-struct AppProbe {
-  static tcl::Interp& interp(App& app) { return app.interp; }
-};
 
 namespace {
 

@@ -2,6 +2,7 @@
 // that the test command starts. Input goes in as key events to the focused
 // entry (or as entry inserts, for pastes and for characters no key makes);
 // what the window shows is read back from the widgets themselves.
+#include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct AppProbe {
-  static tcl::Interp& interp(App& app) { return app.interp; }
-};
 
 namespace {
 

@@ -9,14 +9,11 @@
 // Prints one line "NAME X Y WIDTH HEIGHT" for each entry and the Clear
 // button (pixels, relative to the window), then "ready", and runs until
 // the window is closed.
+#include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 
 #include <iostream>
 #include <string>
-
-struct AppProbe {
-  static tcl::Interp& interp(App& app) { return app.interp; }
-};
 
 namespace {
 
