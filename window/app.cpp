@@ -8,7 +8,15 @@ namespace {
 
 using tcl::Obj;
 
-constexpr const char* BACKGROUND = "#f5f6f8";
+// The window's colours and font families, in one place.
+namespace colour {
+constexpr const char* BACKGROUND = "#f5f6f8";  // the root, every label, the footer
+constexpr const char* CARD = "#ffffff";
+constexpr const char* TEXT = "#333333";
+constexpr const char* RESULT = "#1a6fb5";
+constexpr const char* HINT = "#888888";
+constexpr const char* FOOTER = "#aaaaaa";
+}  // namespace colour
 constexpr const char* UI_FONT = "Microsoft YaHei UI";
 constexpr const char* NUMBER_FONT = "Consolas";
 
@@ -28,7 +36,7 @@ App::App() : interp("milmm") {
   interp.call({"wm", "title", ".", "mil / mm 单位转换工具"});
   interp.call({"wm", "geometry", ".", "520x330"});
   interp.call({"wm", "resizable", ".", 0, 0});
-  interp.call({".", "configure", "-background", BACKGROUND});
+  interp.call({".", "configure", "-background", colour::BACKGROUND});
   _build_style();
   _build_ui();
 }
@@ -41,9 +49,9 @@ void App::_build_style() {
     const char* style;
     std::vector<Obj> settings;
   } styles[] = {
-      {"TLabel", {"-background", BACKGROUND, "-foreground", "#333333", "-font", font(UI_FONT, 11)}},
+      {"TLabel", {"-background", colour::BACKGROUND, "-foreground", colour::TEXT, "-font", font(UI_FONT, 11)}},
       {"TButton", {"-font", font(UI_FONT, 10)}},
-      {"Card.TFrame", {"-background", "#ffffff", "-relief", "solid", "-borderwidth", 1}},
+      {"Card.TFrame", {"-background", colour::CARD, "-relief", "solid", "-borderwidth", 1}},
   };
   for (const auto& [style, settings] : styles) {
     std::vector<Obj> words{"ttk::style", "configure", style};
@@ -67,12 +75,12 @@ void App::_build_ui() {
 
   tcl::Widget(interp, "ttk::label", ".tip",
               {"-text", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）", "-foreground",
-               "#888888", "-font", font(UI_FONT, 9)})
+               colour::HINT, "-font", font(UI_FONT, 9)})
       .pack();
 
   tcl::Widget(interp, "label", ".footer",
-              {"-text", "milmm换算站 example.com", "-background", BACKGROUND, "-foreground",
-               "#aaaaaa", "-font", font(UI_FONT, 9)})
+              {"-text", "milmm换算站 example.com", "-background", colour::BACKGROUND,
+               "-foreground", colour::FOOTER, "-font", font(UI_FONT, 9)})
       .place({"-relx", "1.0", "-rely", "1.0", "-x", -10, "-y", -8, "-anchor", "se"});
 
   // Last, so that neither the empty initial values nor anything during
@@ -96,7 +104,7 @@ void App::_build_card(const char* card, const char* prompt, const char* var_name
   tcl::Widget(interp, "ttk::label", path + ".equals", {"-text", "= "}).grid({"-row", 0, "-column", 2});
   result = tcl::Widget(interp, "ttk::label", path + ".result",
                        {"-text", conversion::PLACEHOLDER, "-font", bold_font(NUMBER_FONT, 13),
-                        "-foreground", "#1a6fb5"});
+                        "-foreground", colour::RESULT});
   result.grid({"-row", 0, "-column", 3, "-padx", Obj::list({4, 0})});
   tcl::Widget(interp, "ttk::label", path + ".unit", {"-text", unit}).grid({"-row", 0, "-column", 4});
 }
