@@ -16,4 +16,4 @@ PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 # source packages) and its tests under Wine; the fonts are Wine's too.
 WINDOWS_PACKAGES=(cmake ninja-build make pkg-config g++-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xauth xdotool imagemagick zip unzip
-  googletest python3 fonts-wqy-microhei)
+  googletest python3 fonts-wqy-microhei icoutils)
