@@ -4,8 +4,8 @@
 // mm entry, the window must be the design's 520 x 330 times FACTOR, every
 // distance of the design scaled with it, and nothing but an overlong
 // result cut off: every mapped widget at least as large as it asks to be
-// and inside the window (and a card's cells inside their card), and the
-// footer clear of the packed rows. Run once per display by
+// and inside the window (and a card's cells inside their card), the
+// footer clear of the packed rows, and an overlong result cut at its card. Run once per display by
 // display_scale_test.py (X servers of its own) and, under Wine, at 150 %.
 #include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,19 @@ TEST_F(ScaledLayout, NothingIsCutOffOrCovered) {
     EXPECT_FALSE(footer.overlaps(box(row))) << "the footer covers " << row;
 }
 
+// An overlong result asks for far more room than its card has: it is cut at
+// the card's edge, and neither the card nor the window grows.
+TEST_F(ScaledLayout, AnOverlongResultIsCutAtTheCardsEdge) {
+  tk.call({".card1.entry", "delete", 0, "end"});
+  tk.call({".card1.entry", "insert", 0, "1e308"});
+  tk.call({"update"});
+  ASSERT_GT(winfo("reqwidth", ".card1.result"), box(".card1").width);
+  EXPECT_EQ(winfo("width", "."), scaled(520));
+  EXPECT_EQ(winfo("height", "."), scaled(330));
+  EXPECT_EQ(box(".card1").width, scaled(520) - 2 * scaled(24));
+  EXPECT_EQ(box(".card2").width, scaled(520) - 2 * scaled(24));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,5 +143,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   factor = std::atof(argv[1]);
+  if (factor < 1) {
+    std::cerr << "scaled_layout_test: the factor is at least 1, not " << argv[1] << "\n";
+    return 2;
+  }
   return RUN_ALL_TESTS();
 }
