@@ -46,8 +46,9 @@ double display_dpi(tcl::Interp& interp) {
   ReleaseDC(nullptr, screen);
   return dpi;
 #else
-  // The same lookup as Xft's own: the resource database of the display
-  // (RESOURCE_MANAGER, as xrdb sets it), read as a number's prefix.
+  // The same lookup as Xft's own: the display's resource database (its
+  // RESOURCE_MANAGER property, as xrdb sets it, else ~/.Xdefaults), the
+  // value read as a number's prefix.
   Display* display = Tk_Display(Tk_MainWindow(interp.get()));
   if (const char* xft_dpi = XGetDefault(display, "Xft", "dpi")) {
     if (const double dpi = leading_number(xft_dpi); dpi > 0) return dpi;
