@@ -1,8 +1,10 @@
 # Debian packages, by purpose. Sourced by the other scripts.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev)
 # The window's texts are Chinese: without a CJK font Tk draws boxes.
 RUN_PACKAGES=(fonts-wqy-microhei)
-TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind)
+# xrdb (x11-xserver-utils) sets Xft.dpi for the display-scale test.
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
+  x11-xserver-utils)
 FUZZ_PACKAGES=(clang clang-14 libclang-rt-14-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
 # Tk baselines.
@@ -14,4 +16,4 @@ PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 # source packages) and its tests under Wine; the fonts are Wine's too.
 WINDOWS_PACKAGES=(cmake ninja-build make pkg-config g++-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xauth xdotool imagemagick zip unzip
-  googletest python3 fonts-wqy-microhei)
+  googletest python3 fonts-wqy-microhei icoutils)

@@ -1,7 +1,9 @@
 #include "window/app.hpp"
 
 #include "conversion/conversion.hpp"
+#include "window/scale.hpp"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,9 +34,9 @@ std::string result_text(const Obj& text, Convert convert) {
 
 }  // namespace
 
-App::App() : interp("milmm") {
+App::App() : interp("milmm"), scale_factor(scale::factor_for_dpi(scale::display_dpi(interp))) {
   interp.call({"wm", "title", ".", "mil / mm 单位转换工具"});
-  interp.call({"wm", "geometry", ".", "520x330"});
+  interp.call({"wm", "geometry", ".", std::to_string(px(520)) + "x" + std::to_string(px(330))});
   interp.call({"wm", "resizable", ".", 0, 0});
   interp.call({".", "configure", "-background", colour::BACKGROUND});
   _build_style();
@@ -42,6 +44,8 @@ App::App() : interp("milmm") {
 }
 
 void App::run() { interp.main_loop(); }
+
+int App::px(int pixels) const { return scale::scaled(pixels, scale_factor); }
 
 void App::_build_style() {
   interp.call({"ttk::style", "theme", "use", "clam"});
@@ -51,7 +55,7 @@ void App::_build_style() {
   } styles[] = {
       {"TLabel", {"-background", colour::BACKGROUND, "-foreground", colour::TEXT, "-font", font(UI_FONT, 11)}},
       {"TButton", {"-font", font(UI_FONT, 10)}},
-      {"Card.TFrame", {"-background", colour::CARD, "-relief", "solid", "-borderwidth", 1}},
+      {"Card.TFrame", {"-background", colour::CARD, "-relief", "solid", "-borderwidth", px(1)}},
   };
   for (const auto& [style, settings] : styles) {
     std::vector<Obj> words{"ttk::style", "configure", style};
@@ -63,15 +67,15 @@ void App::_build_style() {
 void App::_build_ui() {
   tcl::Widget(interp, "ttk::label", ".title",
               {"-text", "mil ⇄ mm 英制 / 公制转换", "-font", bold_font(UI_FONT, 14)})
-      .pack({"-pady", Obj::list({16, 12})});
+      .pack({"-pady", Obj::list({px(16), px(12)})});
 
   _build_card(".card1", "输入 mil：", "mil_var", "mm", mil_var, mil_entry, mil_result);
   _build_card(".card2", "输入 mm：", "mm_var", "mil", mm_var, mm_entry, mm_result);
 
   clear_command.emplace(interp, "::milmm::clear", [this] { clear(); });
-  tcl::Widget(interp, "ttk::frame", ".btns", {}).pack({"-pady", 14});
+  tcl::Widget(interp, "ttk::frame", ".btns", {}).pack({"-pady", px(14)});
   tcl::Widget(interp, "ttk::button", ".btns.clear", {"-text", "清空", "-command", "::milmm::clear"})
-      .pack({"-side", "left", "-padx", 8});
+      .pack({"-side", "left", "-padx", px(8)});
 
   tcl::Widget(interp, "ttk::label", ".tip",
               {"-text", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）", "-foreground",
@@ -81,7 +85,7 @@ void App::_build_ui() {
   tcl::Widget(interp, "label", ".footer",
               {"-text", "milmm换算站 example.com", "-background", colour::BACKGROUND,
                "-foreground", colour::FOOTER, "-font", font(UI_FONT, 9)})
-      .place({"-relx", "1.0", "-rely", "1.0", "-x", -10, "-y", -8, "-anchor", "se"});
+      .place({"-relx", "1.0", "-rely", "1.0", "-x", px(-10), "-y", px(-8), "-anchor", "se"});
 
   // Last, so that neither the empty initial values nor anything during
   // construction runs a conversion.
@@ -92,20 +96,20 @@ void App::_build_ui() {
 void App::_build_card(const char* card, const char* prompt, const char* var_name,
                       const char* unit, tcl::Var& var, tcl::Widget& entry, tcl::Widget& result) {
   const std::string path = card;
-  tcl::Widget(interp, "ttk::frame", path, {"-style", "Card.TFrame", "-padding", 14})
-      .pack({"-fill", "x", "-padx", 24, "-pady", 6});
+  tcl::Widget(interp, "ttk::frame", path, {"-style", "Card.TFrame", "-padding", px(14)})
+      .pack({"-fill", "x", "-padx", px(24), "-pady", px(6)});
 
   tcl::Widget(interp, "ttk::label", path + ".prompt", {"-text", prompt})
       .grid({"-row", 0, "-column", 0, "-sticky", "w"});
   var = tcl::Var(interp, var_name, "");
   entry = tcl::Widget(interp, "ttk::entry", path + ".entry",
                       {"-textvariable", var_name, "-width", 18, "-font", font(NUMBER_FONT, 12)});
-  entry.grid({"-row", 0, "-column", 1, "-padx", 8});
+  entry.grid({"-row", 0, "-column", 1, "-padx", px(8)});
   tcl::Widget(interp, "ttk::label", path + ".equals", {"-text", "= "}).grid({"-row", 0, "-column", 2});
   result = tcl::Widget(interp, "ttk::label", path + ".result",
                        {"-text", conversion::PLACEHOLDER, "-font", bold_font(NUMBER_FONT, 13),
                         "-foreground", colour::RESULT});
-  result.grid({"-row", 0, "-column", 3, "-padx", Obj::list({4, 0})});
+  result.grid({"-row", 0, "-column", 3, "-padx", Obj::list({px(4), 0})});
   tcl::Widget(interp, "ttk::label", path + ".unit", {"-text", unit}).grid({"-row", 0, "-column", 4});
 }
 

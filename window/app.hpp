@@ -33,9 +33,13 @@ class App {
   void _build_ui();
   void _build_card(const char* card, const char* prompt, const char* var_name, const char* unit,
                    tcl::Var& var, tcl::Widget& entry, tcl::Widget& result);
+  // A distance of the design, in pixels of a 96-DPI display, on this one.
+  int px(int pixels) const;
 
   // Declared first so that it is destroyed last, after what refers to it.
   tcl::Interp interp;
+  // The display's scale factor (window/scale.hpp), found once at start.
+  const double scale_factor;
 
   tcl::Var mil_var;
   tcl::Widget mil_entry;
