@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer end to end, under Wine on the X server in $DISPLAY,
 # in a Wine prefix of its own, as one user's story, checked at each step:
-# a silent install into the default folder puts the files, the Start-menu
+# the installer's window speaks Chinese; a silent install into the default folder puts the files, the Start-menu
 # shortcut and the uninstall entry (what Settings -> Apps shows) in place; a
 # second one into a folder whose path holds a space and Chinese characters
 # replaces it, and its shortcut starts the installed milmm.exe, which shows
@@ -117,6 +117,16 @@ icon_is_ours() {
     rsvg-convert -w 32 -h 32 -o "$work/svg-32.png" "$svg" &&
     [[ $(compare -metric AE "$work/exe-32.png" "$work/svg-32.png" null: 2>&1) == 0 ]]
 }
+
+# --- The installer's own window, in Chinese ("安装": Setup) -----------------
+wine 'C:\下载\milmm-setup.exe' >/dev/null 2>&1 &
+if wait_for "the installer's window" eval 'xdotool search --name "^$title 安装" >/dev/null'; then
+  pass "the installer's window is titled \"$title 安装\""
+else
+  fail "no installer window titled \"$title 安装\""
+fi
+wine taskkill /f /im milmm-setup.exe >/dev/null 2>&1 || true
+wait
 
 # --- Install into the default folder ----------------------------------------
 run_setup
