@@ -13,7 +13,9 @@ BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts
 # and file, then the two metadata validators.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 # The Windows build (mingw-w64 cross compiler, Tcl/Tk and ICU from Debian's
-# source packages) and its tests under Wine; the fonts are Wine's too.
+# source packages), its icon (librsvg2-bin, icoutils), its installer (nsis)
+# and their tests under Wine (xprop from x11-utils, zh_CN from locales); the
+# fonts are Wine's too.
 WINDOWS_PACKAGES=(cmake ninja-build make pkg-config g++-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xauth xdotool imagemagick zip unzip
-  googletest python3 fonts-wqy-microhei icoutils)
+  googletest python3 fonts-wqy-microhei librsvg2-bin icoutils nsis x11-utils locales)

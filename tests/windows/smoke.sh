@@ -73,6 +73,8 @@ masked() {
   convert "$in" -fill black "${args[@]}" "$out"
 }
 shot() { import -window "$window" "$1"; }
+# The window's icon, as Wine hands it to X: ARGB pixels.
+icon() { xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON; }
 same() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
 # shows NAME MASKS...: the window looks like the reference NAME, but for the
 # masked rectangles; the shot is kept as $work/milmm-NAME.png.
@@ -120,6 +122,7 @@ reference() {  # NAME ARGS...: $work/NAME.png, the whole window
     { cat "$work/$1.out" >&2; exit 1; }
   tr -d '\r' <"$work/$1.out" | grep -v '^ready' >"$work/geometry.txt"
   window=$(window_of "$title")
+  icon >"$work/$1.icon"
   xdotool mousemove --window "$window" 2 2
   # Drawn once two shots in a row agree.
   shot "$work/$1.png"
@@ -138,6 +141,13 @@ if wait_for "the window as it starts" shows start; then
   pass "the window as it starts"
 else
   fail "the window as it starts differs from the reference"
+fi
+# reference.exe has no icon resource; milmm.exe's is for Explorer and the
+# Start menu, while its window keeps Tk's own, which tk86.dll holds.
+if grep -q '= 32, 32, ' "$work/start.icon" && icon | cmp -s - "$work/start.icon"; then
+  pass "the window has Tk's own icon"
+else
+  fail "the window's icon is not Tk's own: $(icon | head -c 80)"
 fi
 
 # Keys go where the focus is: each entry must have taken it first.

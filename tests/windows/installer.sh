@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The Windows installer end to end, under Wine on the X server in $DISPLAY,
+# in a Wine prefix of its own, as one user's story, checked at each step:
+# the installer's window speaks Chinese; a silent install into the default folder puts the files, the Start-menu
+# shortcut and the uninstall entry (what Settings -> Apps shows) in place; a
+# second one into a folder whose path holds a space and Chinese characters
+# replaces it, and its shortcut starts the installed milmm.exe, which shows
+# its window; the entry's uninstall string, run silently, removes the files,
+# the shortcut and the entry, and leaves a file of the user's where it was.
+#
+# Usage: installer.sh SETUP_EXE ZIP PREFIX_DIR   (PREFIX_DIR is made anew)
+set -euo pipefail
+setup=$(realpath "$1")
+zip=$(realpath "$2")
+svg=$(realpath "$(dirname "$0")/../../packaging/windows/milmm.svg")
+work=$(mktemp -d)
+export WINEPREFIX=$(realpath -m "$3") WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko dialogs, and no menu entries for Linux desktops in $HOME.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+trap 'wineserver --kill >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+passed=0 failed=0
+title='mil / mm 单位转换工具'
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\milmm'
+unset TCL_LIBRARY TK_LIBRARY TCLLIBPATH WINEPATH
+
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
+check() {  # WHAT COMMAND...: passes or fails WHAT by COMMAND's status
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+# wait_for WHAT COMMAND...: runs COMMAND until it succeeds; gives up after
+# 30 s (a hang, not a measurement).
+wait_for() {
+  local what=$1; shift
+  for _ in $(seq 150); do "$@" && return 0; sleep 0.2; done
+  echo "gave up waiting for $what" >&2
+  return 1
+}
+
+# A shortcut keeps its target in the ANSI code page too, which under an
+# English locale has no Chinese: Wine runs as on a Chinese Windows.
+mkdir "$work/locale"
+localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8"
+export LOCPATH=$work/locale
+export LC_ALL=zh_CN.UTF-8 2>/dev/null  # bash itself cannot see LOCPATH: a warning only
+
+rm -rf "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1
+# A new prefix's Desktop, Documents... lead to the real home: empty folders
+# instead, so that nothing lands there and a desktop shortcut would show.
+profile=$(winepath -u 'C:\users' | sed 's:/$::')/$(wine cmd /c echo '%USERNAME%' | tr -d '\r')
+find "$profile" -maxdepth 1 -type l | while read -r link; do rm "$link" && mkdir "$link"; done
+programs=$(winepath -u "$(wine cmd /c echo '%APPDATA%' | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
+shortcut=$programs/'mil ∕ mm 单位转换工具.lnk'
+
+unix() { winepath -u "$1" | sed 's:/$::'; }
+default_dir=$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')'\Programs\milmm'
+chosen='C:\用户 文件\新 程序\milmm'
+mkdir -p "$(unix 'C:\下载')"
+cp "$setup" "$(unix 'C:\下载')/milmm-setup.exe"
+# run_setup [/D=DIR]: a silent install. /D= must come last and unquoted; cmd
+# waits for the installer to end.
+run_setup() { wine cmd /c "C:\\下载\\milmm-setup.exe /S $*" >/dev/null 2>&1; }
+
+unzip -q "$zip" -d "$work/zip"
+package=$(echo "$work"/zip/milmm-*-win64)
+version=${package##*/milmm-}; version=${version%-win64}
+
+# installed DIR: DIR holds the package's files, unchanged, and the uninstaller.
+installed() {
+  local dir; dir=$(unix "$1")
+  diff -r -x uninstall.exe "$package" "$dir" && [[ -f $dir/uninstall.exe ]]
+}
+# The one shortcut anywhere in the profile is the Start menu's.
+shortcuts() { find "$profile" -name '*.lnk' | sort; }
+# The uninstall entry as `reg export` writes it (UTF-16), in UTF-8.
+entry() {
+  rm -f "$work/entry.reg"
+  wine reg export "$key" 'C:\entry.reg' >/dev/null 2>&1 &&
+    mv "$(unix 'C:\entry.reg')" "$work/entry.reg" &&
+    iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r' | grep '^"'
+}
+# What the entry must hold for an installation in DIR: EstimatedSize counts
+# each file in KiB, rounded up, as the installer does.
+expected_entry() {
+  local kib esc=${1//\\/\\\\}
+  kib=$(find "$package" -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
+  cat <<REG
+"DisplayIcon"="$esc\\\\milmm.exe"
+"DisplayName"="$title"
+"DisplayVersion"="$version"
+"EstimatedSize"=dword:$(printf %08x "$kib")
+"InstallLocation"="$esc"
+"NoModify"=dword:00000001
+"NoRepair"=dword:00000001
+"Publisher"="milmm换算站 example.com"
+"QuietUninstallString"="\\"$esc\\\\uninstall.exe\\" /S"
+"UninstallString"="\\"$esc\\\\uninstall.exe\\""
+REG
+}
+entry_for() { diff <(expected_entry "$1") <(entry); }
+
+window_of() { xdotool search --name "^$title\$" 2>/dev/null | tail -n 1; }
+has_window() { [[ -n $(window_of) ]]; }
+# The program behind the window: Wine names a process by its Windows path.
+program_of_window() {
+  local pid
+  pid=$(xprop -id "$(window_of)" _NET_WM_PID | sed 's/.* = //')
+  tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1
+}
+gone() { [[ ! -e $(unix "$1") ]]; }
+# The 32-pixel image of the installed exe's icon is the SVG's, drawn at 32.
+icon_is_ours() {
+  wrestool -x -t 14 "$(unix "$default_dir")/milmm.exe" >"$work/exe.ico" &&
+    icotool -x -w 32 -o "$work/exe-32.png" "$work/exe.ico" &&
+    rsvg-convert -w 32 -h 32 -o "$work/svg-32.png" "$svg" &&
+    [[ $(compare -metric AE "$work/exe-32.png" "$work/svg-32.png" null: 2>&1) == 0 ]]
+}
+
+# --- The installer's own window, in Chinese ("安装": Setup) -----------------
+wine 'C:\下载\milmm-setup.exe' >/dev/null 2>&1 &
+if wait_for "the installer's window" eval 'xdotool search --name "^$title 安装" >/dev/null'; then
+  pass "the installer's window is titled \"$title 安装\""
+else
+  fail "no installer window titled \"$title 安装\""
+fi
+wine taskkill /f /im milmm-setup.exe >/dev/null 2>&1 || true
+wait
+
+# --- Install into the default folder ----------------------------------------
+run_setup
+check "a silent install puts the package and an uninstaller into $default_dir" installed "$default_dir"
+check "the installed milmm.exe carries milmm.svg as its icon" icon_is_ours
+check "one shortcut, in the Start menu, and none on the desktop" \
+  [ "$(shortcuts)" == "$shortcut" ]
+check "the uninstall entry names $default_dir" entry_for "$default_dir"
+
+# --- Installing again, into a folder of the user's, replaces it ------------
+echo 'the user’s own' >"$(unix "$default_dir")/笔记.txt"
+run_setup "/D=$chosen"
+check "a second install puts the package into $chosen" installed "$chosen"
+check "and removes the first, but for the user's file" \
+  [ "$(cd "$(unix "$default_dir")" && find . | sort | tr '\n' ' ')" == ". ./笔记.txt " ]
+check "one Start-menu shortcut still" [ "$(shortcuts)" == "$shortcut" ]
+check "the uninstall entry names $chosen" entry_for "$chosen"
+
+# Opened as the Start menu opens it.
+wine start "$(winepath -w "$shortcut" | tr -d '\r')" >/dev/null 2>&1
+if wait_for "the milmm window" has_window; then
+  check "the shortcut starts $chosen\\milmm.exe, which shows its window" \
+    [ "$(program_of_window)" == "$chosen\\milmm.exe" ]
+  wine taskkill /im milmm.exe >/dev/null 2>&1
+  wait_for "milmm to end" eval '! has_window' || fail "milmm.exe did not end"
+else
+  fail "the shortcut opened no milmm window"
+fi
+
+# --- Uninstall, by the entry's QuietUninstallString -------------------------
+# "PROGRAM" ARGS, run as Windows runs it; the uninstaller copies itself to
+# %TEMP% and returns at once.
+quiet=$(entry | sed -n 's/^"QuietUninstallString"="\(.*\)"$/\1/p' | sed 's/\\\(.\)/\1/g')
+program=${quiet#\"} program=${program%%\"*}
+read -ra args <<<"${quiet#\"*\" }"
+wine "$program" "${args[@]}" >/dev/null 2>&1 || fail "$quiet failed"
+if wait_for "the uninstaller" gone "$chosen"; then
+  pass "a silent uninstall removes $chosen"
+else
+  fail "$chosen is still there: $(cd "$(unix "$chosen")" && find . | tr '\n' ' ')"
+fi
+wait_for "the uninstall entry to go" eval '! wine reg query "$key" >/dev/null 2>&1' &&
+  pass "and the uninstall entry" || fail "the uninstall entry is still there: $(entry)"
+check "and the shortcut" [ -z "$(shortcuts)" ]
+check "the user's file stays" [ -f "$(unix "$default_dir")/笔记.txt" ]
+
+echo "installer: $passed passed, $failed failed"
+((failed == 0))
