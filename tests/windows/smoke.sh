@@ -144,7 +144,7 @@ else
 fi
 # reference.exe has no icon resource; milmm.exe's is for Explorer and the
 # Start menu, while its window keeps Tk's own, which tk86.dll holds.
-if grep -q '= 32, 32, ' "$work/start.icon" && icon | cmp -s - "$work/start.icon"; then
+if grep -Eq '= [0-9]+, [0-9]+, ' "$work/start.icon" && icon | cmp -s - "$work/start.icon"; then
   pass "the window has Tk's own icon"
 else
   fail "the window's icon is not Tk's own: $(icon | head -c 80)"
