@@ -59,12 +59,17 @@ proc drive::box {path} {
                 [ask winfo width $path] [ask winfo height $path]]
 }
 
-# Clicks the middle of the widget `path` with mouse button `button`.
+# Clicks the middle of the widget `path` with mouse button `button`. A
+# click on an entry returns once the entry has the keyboard focus: Tk drops
+# keys that come before, which a busy machine makes likely.
 proc drive::click {path {button 1}} {
     lassign [box $path] x y w h
     set x [expr {[ask winfo rootx .] + $x + $w / 2}]
     set y [expr {[ask winfo rooty .] + $y + $h / 2}]
     exec xdotool mousemove --sync $x $y click $button
+    if {[ask winfo class $path] eq "TEntry"} {
+        for {set tries 0} {$tries < 100 && [ask focus] ne $path} {incr tries} { after 50 }
+    }
 }
 
 # Pastes the bytes `bytes` into the entry `path`, as a copy in another
