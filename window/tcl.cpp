@@ -1,5 +1,7 @@
 #include "window/tcl.hpp"
 
+#include "window/tk_startup.hpp"
+
 #include <tk.h>
 #include <unicode/ustring.h>
 
@@ -126,7 +128,7 @@ Interp::Interp(const char* app_name) {
 #endif
   // Tk takes the application's name from argv0.
   set_var("argv0", app_name);
-  if (Tcl_Init(get()) != TCL_OK || Tk_Init(get()) != TCL_OK) throw Error(result_text(get()));
+  if (tk_startup::init(get()) != TCL_OK) throw Error(result_text(get()));
 }
 
 Obj Interp::call(std::initializer_list<Obj> words) {
