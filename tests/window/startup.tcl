@@ -75,3 +75,4 @@ expect "exit status after the dialog" [drive::close_window] 0
 
 if {$drive::failures} { puts "startup: $drive::failures checks failed"; exit 1 }
 puts "startup: all checks passed"
+exit 0
