@@ -4,13 +4,9 @@
 
 #if !defined(_WIN32) && !defined(__APPLE__)
 #define MILMM_X11_INPUT_METHOD 1
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <dlfcn.h>
-
-#include <cstring>
-#include <string>
 #endif
 
 namespace tk_startup {
@@ -31,23 +27,23 @@ const InputMethodStart& input_method_start() { return im_start; }
 // Tk 8.6's TkpOpenDisplay opens the display's input method (XOpenIM), then
 // calls XRegisterIMInstantiateCallback so as to hear of an input method
 // server that starts later. libX11 answers that call by opening and closing
-// an input method of its own to see whether one is there, and if so calls
-// Tk back at once; Tk's callback opens the input method a third time and
-// drops the first. Each open of libX11's own input method parses the
-// locale's Compose table (about 600 KB), some 20 ms.
+// an input method of its own to see whether one can be had, and if so calls
+// Tk back at once; Tk's callback opens the input method again (dropping the
+// first one without closing it) and unregisters itself. So whenever the
+// first open gave Tk an input method, the registration ends where it began,
+// with Tk holding an input method of the same kind and nothing registered,
+// at the cost of two more opens. Each open of libX11's own input method
+// parses the locale's Compose table (about 600 KB).
 //
 // These two definitions take the place of libX11's for Tk (the executable's
-// symbols come first), and do what libX11 would, less the extra opens:
-// when the input method Tk got is libX11's own (keys composed locally, no
-// server), the registration is not passed on. It could do nothing but open
-// the same kind of input method again at once: libX11 then marks the
-// callback as called, and calls it again only after a server's input method
-// is lost, which a local one never is. In every other case (a server's input
-// method, or none yet) the registration goes to libX11 as Tk made it, so
-// that a server that starts or restarts later is still found.
+// symbols come first) while Tk_Init runs: the registration is left out when
+// Tk's XOpenIM just gave it an input method, and goes to libX11 as Tk made
+// it when Tk has none, so that a server that starts later is still found.
+// Outside Tk_Init both only pass the call on. (Tk registers again by itself
+// when a server's input method goes away.)
 //
-// The proper fix is in Tk: register first, or open in the callback only.
-// Should a newer Tk open its input method another way, the tests see it in
+// The proper fix is in Tk: register only when the open failed. Should a
+// newer Tk open its input method another way, the tests see it in
 // input_method_start() (one open, the registration seen) and fail.
 namespace {
 
@@ -56,38 +52,14 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// Whether XOpenIM, with the modifiers Tk set from XMODIFIERS, gives libX11's
-// own input method whatever servers are running: "@im=local" or "@im=none",
-// or no name with no server announced on the root window (libX11 tries a
-// server with no name only when the locale has no Compose table).
-bool local_input_method(Display* display) {
-  const char* modifiers = XSetLocaleModifiers(nullptr);
-  const char* im = modifiers ? std::strstr(modifiers, "@im=") : nullptr;
-  std::string name = im ? std::string(im + 4, std::strcspn(im + 4, "@")) : std::string();
-  if (name == "local" || name == "none") return true;
-  if (!name.empty()) return false;
-  const Atom servers = XInternAtom(display, "XIM_SERVERS", True);
-  if (servers == None) return true;
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, left = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), servers, 0, 1024,
-                                        False, XA_ATOM, &type, &format, &items, &left, &data);
-  if (data) XFree(data);
-  return status == Success && items == 0;
-}
-
 }  // namespace
 
 extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* res_class) {
   static const auto real = next<decltype(&XOpenIM)>("XOpenIM");
   XIM im = real(display, db, res_name, res_class);
   if (tk_startup::starting) {
-    auto& start = tk_startup::im_start;
-    ++start.opens;
-    start.opened = im != nullptr;
-    start.local = im && local_input_method(display);
+    ++tk_startup::im_start.opens;
+    tk_startup::im_start.opened = im != nullptr;
   }
   return im;
 }
@@ -100,7 +72,7 @@ extern "C" Bool XRegisterIMInstantiateCallback(Display* display, XrmDatabase db,
   if (tk_startup::starting) {
     auto& start = tk_startup::im_start;
     ++start.registrations;
-    if (start.opened && start.local) return True;
+    if (start.opened) return True;
     start.registered = true;
   }
   return real(display, db, res_name, res_class, callback, client_data);

@@ -23,7 +23,6 @@ int init(Tcl_Interp* interp);
 struct InputMethodStart {
   int opens = 0;             // XOpenIM calls during Tk_Init
   bool opened = false;       // the last of them gave Tk an input method
-  bool local = false;        // ... and it was libX11's own (compose only)
   int registrations = 0;     // XRegisterIMInstantiateCallback calls
   bool registered = false;   // ... passed on to libX11
 };

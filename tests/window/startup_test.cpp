@@ -1,7 +1,7 @@
-// Tk's start as tk_startup runs it, seen from inside: with no input method
-// server (the test X server has none, and XMODIFIERS is cleared), Tk gets
-// libX11's own input method from one open, and the registration for a later
-// server, which could only open it again, is left out. Should a newer Tk
+// Tk's start as tk_startup runs it, seen from inside: with XMODIFIERS
+// cleared, Tk gets libX11's own input method from one open, and the
+// registration for a later server, which could only open it again, is left
+// out; with a server named that is not running, the registration is made. Should a newer Tk
 // open its input method another way, these counts change and the test fails.
 // Tk opens a display once per process: ctest runs each test in its own.
 #include "tests/window/app_probe.hpp"
@@ -17,7 +17,6 @@ TEST(Startup, OpensTheInputMethodOnce) {
   const tk_startup::InputMethodStart& start = tk_startup::input_method_start();
   EXPECT_EQ(start.opens, 1);
   EXPECT_TRUE(start.opened);
-  EXPECT_TRUE(start.local);
   EXPECT_EQ(start.registrations, 1);
   EXPECT_FALSE(start.registered);
   EXPECT_EQ(AppProbe::interp(app).call({"tk", "useinputmethods"}).utf8(), "1");
