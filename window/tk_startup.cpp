@@ -100,9 +100,11 @@ namespace {
 //   load msgcat and Tk's message catalogue (as tk.tcl would) on first use,
 //   which only Tk's dialogs make, then pass the call on with the caller's
 //   namespace, which is where msgcat looks for the messages.
-// Procedures of the skipped files are in Tk's tclIndex and load by
-// themselves, as ever. The proper fix is in Tk: load class bindings per
-// class on first use. At the end the script checks that Tk did what this
+// Procedures of the classic files are in Tk's tclIndex and load by
+// themselves, as ever; those of the themed ones serve only their own
+// widgets. What differs is seen only by introspection before first use: the
+// stand-ins are procedures, `bind Text` is empty, msgcat is not yet loaded.
+// The proper fix is in Tk: load class bindings per class on first use. At the end the script checks that Tk did what this
 // relies on (every skipped file seen, msgcat asked for once, tk.tcl's own
 // mc defined) and fails Tk_Init with a message otherwise.
 constexpr const char* INIT_SCRIPT = R"tcl(
