@@ -14,7 +14,8 @@ if {![file exists [file join $locale_dir zh_CN.UTF-8 LC_CTYPE]]} {
     file mkdir $locale_dir
     exec localedef -i zh_CN -f UTF-8 [file join $locale_dir zh_CN.UTF-8]
 }
-set home [file join [file dirname [file tempfile probe]] milmm-im-[pid]]
+close [file tempfile probe]
+set home [file join [file dirname $probe] milmm-im-[pid]]
 file delete $probe
 file mkdir [file join $home .config fcitx]
 set config [open [file join $home .config fcitx config] w]
