@@ -28,7 +28,7 @@ unset -nocomplain env(LC_ALL) env(LC_CTYPE)
 set fcitx ""
 proc start_fcitx {} {
     global fcitx home xwin
-    set fcitx [open |[list fcitx -D 2> [file join $home fcitx.log]] r]
+    set fcitx [open |[list fcitx -D -s0 2> [file join $home fcitx.log]] r]
     if {[catch {exec $xwin xim fcitx}]} { error "fcitx did not start its input method server" }
 }
 proc stop_fcitx {} {
@@ -42,6 +42,9 @@ proc stop_fcitx {} {
 
 # Types pinyin and digits into the mil entry and checks what arrives.
 proc type_chinese {order} {
+    # Away first: xdotool's synchronous move waits for a move that never
+    # comes when the pointer is already on the entry from the last round.
+    exec xdotool mousemove 0 0
     drive::click .card1.entry
     drive::type yi
     exec xdotool key space
