@@ -2,9 +2,12 @@
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev)
 # The window's texts are Chinese: without a CJK font Tk draws boxes.
 RUN_PACKAGES=(fonts-wqy-microhei)
-# xrdb (x11-xserver-utils) sets Xft.dpi for the display-scale test.
+# xrdb (x11-xserver-utils) sets Xft.dpi for the display-scale test. The
+# input method test: fcitx with pinyin, localedef's sources for zh_CN
+# (locales), and core X fonts, without which Tk's input context for fcitx
+# finds no font set for its preedit and is never created (xfonts-base).
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
-  x11-xserver-utils)
+  x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base)
 FUZZ_PACKAGES=(clang clang-14 libclang-rt-14-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
 # Tk baselines.

@@ -27,7 +27,7 @@ Obj bold_font(const char* family, int size) { return Obj::list({family, size, "b
 
 // The result text for an entry's text, given the conversion to apply.
 template <class Convert>
-std::string result_text(const Obj& text, Convert convert) {
+std::string converted_text(const Obj& text, Convert convert) {
   const std::optional<double> value = conversion::parse(text.utf8());
   return value ? conversion::fmt(convert(*value)) : std::string(conversion::PLACEHOLDER);
 }
@@ -114,13 +114,13 @@ void App::_build_card(const char* card, const char* prompt, const char* var_name
 }
 
 void App::convert_mil() {
-  mil_result.configure("-text", result_text(mil_var.get(), [](double mil) {
+  mil_result.configure("-text", converted_text(mil_var.get(), [](double mil) {
                          return mil * conversion::MIL_TO_MM;
                        }));
 }
 
 void App::convert_mm() {
-  mm_result.configure("-text", result_text(mm_var.get(), [](double mm) {
+  mm_result.configure("-text", converted_text(mm_var.get(), [](double mm) {
                         return mm / conversion::MIL_TO_MM;
                       }));
 }

@@ -1,5 +1,7 @@
 #include "window/tcl.hpp"
 
+#include "window/tk_startup.hpp"
+
 #include <tk.h>
 #include <unicode/ustring.h>
 
@@ -11,29 +13,16 @@
 namespace tcl {
 namespace {
 
-#if TCL_MAJOR_VERSION < 9
+// Tcl 8.6's sizes and lengths.
 using Size = int;
-#else
-using Size = Tcl_Size;
-#endif
 
-// UTF-8 of a string of Tcl_UniChar: UTF-16 in Tcl 8.6, UTF-32 in Tcl 9.
-// Ill-formed units (a lone surrogate) become U+FFFD.
+// UTF-8 of Tcl 8.6's UTF-16 Tcl_UniChar string. Ill-formed units (a lone
+// surrogate) become U+FFFD.
 std::string to_utf8(const Tcl_UniChar* chars, Size length) {
+  static_assert(sizeof(Tcl_UniChar) == sizeof(char16_t), "Tcl 8.6's Tcl_UniChar is UTF-16");
   constexpr UChar32 replacement = 0xFFFD;
   UErrorCode status = U_ZERO_ERROR;
-  std::u16string utf16;
-  if constexpr (sizeof(Tcl_UniChar) == sizeof(char16_t)) {
-    utf16.assign(chars, chars + length);
-  } else {
-    const std::vector<UChar32> utf32(chars, chars + length);
-    utf16.resize(2 * utf32.size());
-    int32_t written = 0;
-    u_strFromUTF32WithSub(utf16.data(), static_cast<int32_t>(utf16.size()), &written,
-                          utf32.data(), static_cast<int32_t>(utf32.size()), replacement,
-                          nullptr, &status);
-    utf16.resize(written);
-  }
+  const std::u16string utf16(chars, chars + length);
   // A UTF-16 unit never takes more than 3 bytes of UTF-8.
   std::string utf8(3 * utf16.size(), '\0');
   int32_t written = 0;
@@ -44,7 +33,8 @@ std::string to_utf8(const Tcl_UniChar* chars, Size length) {
   return utf8;
 }
 
-std::string result_text(Tcl_Interp* interp) { return Obj(Tcl_GetObjResult(interp)).utf8(); }
+// The interpreter's result (an error message) as UTF-8.
+std::string interp_result(Tcl_Interp* interp) { return Obj(Tcl_GetObjResult(interp)).utf8(); }
 
 }  // namespace
 
@@ -83,13 +73,6 @@ std::string Obj::utf8() const {
   return to_utf8(chars, length);
 }
 
-int Obj::to_int() const {
-  int value = 0;
-  if (!obj_ || Tcl_GetIntFromObj(nullptr, obj_, &value) != TCL_OK)
-    throw Error("expected an integer but got \"" + utf8() + "\"");
-  return value;
-}
-
 #ifdef _WIN32
 namespace {
 
@@ -126,7 +109,7 @@ Interp::Interp(const char* app_name) {
 #endif
   // Tk takes the application's name from argv0.
   set_var("argv0", app_name);
-  if (Tcl_Init(get()) != TCL_OK || Tk_Init(get()) != TCL_OK) throw Error(result_text(get()));
+  if (tk_startup::init(get()) != TCL_OK) throw Error(interp_result(get()));
 }
 
 Obj Interp::call(std::initializer_list<Obj> words) {
@@ -142,19 +125,19 @@ Obj Interp::call(const std::vector<Obj>& words) {
   }
   // `words` holds a reference to every object for as long as the call runs.
   if (Tcl_EvalObjv(get(), static_cast<Size>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) != TCL_OK)
-    throw Error(result_text(get()));
+    throw Error(interp_result(get()));
   return Obj(Tcl_GetObjResult(get()));
 }
 
 void Interp::set_var(const std::string& name, const Obj& value) {
   if (!Tcl_SetVar2Ex(get(), name.c_str(), nullptr, value.get(),
                      TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG))
-    throw Error(result_text(get()));
+    throw Error(interp_result(get()));
 }
 
 Obj Interp::get_var(const std::string& name) const {
   Tcl_Obj* value = Tcl_GetVar2Ex(get(), name.c_str(), nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
-  if (!value) throw Error(result_text(get()));
+  if (!value) throw Error(interp_result(get()));
   return Obj(value);
 }
 
@@ -180,8 +163,6 @@ Widget::Widget(Interp& interp, const char* type, std::string path,
 void Widget::configure(const Obj& option, const Obj& value) const {
   interp_->call({path_, "configure", option, value});
 }
-
-Obj Widget::cget(const Obj& option) const { return interp_->call({path_, "cget", option}); }
 
 void Widget::manage(const char* manager, std::initializer_list<Obj> options) const {
   std::vector<Obj> words{manager, path_};
@@ -219,7 +200,7 @@ constexpr int WRITE_TRACE = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES;
 WriteTrace::WriteTrace(Interp& interp, std::string var, std::function<void()> on_write)
     : interp_(interp), var_(std::move(var)), on_write_(std::move(on_write)) {
   if (Tcl_TraceVar2(interp_.get(), var_.c_str(), nullptr, WRITE_TRACE, on_trace, this) != TCL_OK)
-    throw Error(result_text(interp_.get()));
+    throw Error(interp_result(interp_.get()));
 }
 
 WriteTrace::~WriteTrace() {

@@ -61,9 +61,6 @@ class Obj {
   // pair. A lone surrogate comes out as U+FFFD.
   std::string utf8() const;
 
-  // The value read as an integer; throws Error if it is none.
-  int to_int() const;
-
  private:
   Tcl_Obj* obj_ = nullptr;
 };
@@ -122,7 +119,6 @@ class Widget {
 
   const std::string& path() const noexcept { return path_; }
   void configure(const Obj& option, const Obj& value) const;
-  Obj cget(const Obj& option) const;
 
   // Hands the widget to a geometry manager: `pack path options...`.
   void pack(std::initializer_list<Obj> options = {}) const { manage("pack", options); }

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """milmm ends cleanly when Tk cannot start: a message that names the cause on
-stderr, a non-zero exit status, no signal and no core file.
+stderr, a non-zero exit status, no signal and no core file. Tk's scripts
+changed so that milmm's faster start no longer fits them count as such.
 
 Usage: start_failure_test.py PATH_TO_MILMM
 Needs a working X display in DISPLAY (the test suite runs under Xvfb), so
 that each case fails for its own reason alone.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -39,6 +41,18 @@ def main():
             ("display that does not exist", [], dict(os.environ, DISPLAY=":4242"),
              'couldn\'t connect to display ":4242"'),
         ]
+        # Tk's library as a newer Tk might have it: tk.tcl no longer sources
+        # the Text bindings that milmm's start puts off.
+        changed = os.path.join(work, "tk-changed")
+        shutil.copytree(TK_SCRIPTS, changed)
+        tk_tcl = os.path.join(changed, "tk.tcl")
+        with open(tk_tcl, encoding="utf-8") as f:
+            script = f.read()
+        assert "\tSourceLibFile text\n" in script
+        with open(tk_tcl, "w", encoding="utf-8") as f:
+            f.write(script.replace("\tSourceLibFile text\n", ""))
+        cases.append(("Tk scripts not as expected", [], dict(os.environ, TK_LIBRARY=changed),
+                      "Tk's start-up scripts are not those milmm was made for: text.tcl not sourced"))
         if can_hide_tk_scripts(empty):
             cases.append(("Tk scripts missing", hide_tk_scripts(empty),
                           dict(os.environ, TK_LIBRARY=empty), "Can't find a usable tk.tcl"))

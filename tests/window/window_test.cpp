@@ -27,7 +27,7 @@ class Window : public ::testing::Test {
   Window() { tk.call({"update"}); }
 
   std::string eval(std::initializer_list<Obj> words) { return tk.call(words).utf8(); }
-  int number(std::initializer_list<Obj> words) { return tk.call(words).to_int(); }
+  int number(std::initializer_list<Obj> words) { return std::stoi(tk.call(words).utf8()); }
   std::string get(const char* path, const char* option) { return eval({path, "cget", option}); }
   std::string text(const char* path) { return get(path, "-text"); }
   std::string entry_text(const char* entry) { return eval({entry, "get"}); }

@@ -13,6 +13,9 @@
 //                          client takes the selection or it is killed. Large
 //                          texts go in INCR chunks that Tk accepts (xclip puts
 //                          them in one property, which Tk rejects past 400 kB).
+//   xwin xim NAME          exits 0 once an input method server NAME (e.g.
+//                          fcitx) is announced on the root window
+//                          (XIM_SERVERS), 1 if not within 10 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -24,6 +27,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +163,32 @@ int own(Display* display, const char* selection_name, const char* file) {
   }
 }
 
+// Whether the root window's XIM_SERVERS lists "@server=NAME", polled.
+int wait_for_input_method(Display* display, const char* name) {
+  const Atom servers = XInternAtom(display, "XIM_SERVERS", False);
+  const std::string wanted = std::string("@server=") + name;
+  for (int tries = 0; tries < 200; ++tries) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), servers, 0, 256, False, XA_ATOM,
+                           &type, &format, &items, &left, &data) == Success && data) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      bool found = false;
+      for (unsigned long i = 0; i < items && !found; ++i) {
+        char* atom_name = XGetAtomName(display, atoms[i]);
+        found = atom_name && wanted == atom_name;
+        if (atom_name) XFree(atom_name);
+      }
+      XFree(data);
+      if (found) return 0;
+    }
+    usleep(50'000);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +200,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "keymap") == 0) return keymap(display.get(), argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return close(display.get(), argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "own") == 0) return own(display.get(), argv[2], argv[3]);
-  std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW | xwin own SELECTION FILE\n");
+  if (argc == 3 && std::strcmp(argv[1], "xim") == 0) return wait_for_input_method(display.get(), argv[2]);
+  std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW | xwin own SELECTION FILE"
+               " | xwin xim NAME\n");
   return 2;
 }

@@ -18,7 +18,7 @@
 namespace {
 
 int position(tcl::Interp& tk, const char* what, const char* path) {
-  return tk.call({"winfo", what, path}).to_int();
+  return std::stoi(tk.call({"winfo", what, path}).utf8());
 }
 
 }  // namespace

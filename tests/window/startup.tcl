@@ -1,0 +1,78 @@
+# milmm's faster start changes nothing a user or the window sees:
+# - the bindings, bindtags, virtual events, styles, layouts and fonts of the
+#   window's widgets and classes are those of the same window built by
+#   plain wish (bench/window.tcl), and the work left for later really is
+#   left (no Text bindings, no msgcat yet);
+# - without an input method server, a dead key still composes (dead_acute e);
+# - Tk's error dialog still appears, translated (zh_CN), with its details
+#   text widget, whose bindings load with it.
+#   tclsh startup.tcl MILMM XWIN WINDOW_TCL
+lassign $argv milmm xwin window_tcl
+set here [file dirname [info script]]
+source [file join $here drive.tcl]
+source [file join $here tk_dump.tcl]
+namespace import drive::expect
+
+drive::keymap $xwin dead_acute
+set env(LANG) C.UTF-8
+unset -nocomplain env(XMODIFIERS) env(LC_ALL) env(LC_MESSAGES)
+drive::start $milmm $xwin
+
+proc lines_differ {a b} {
+    set out {}
+    foreach x [split $a \n] y [split $b \n] {
+        if {$x ne $y} { lappend out "milmm: $x" "wish:  $y" }
+    }
+    return [join [lrange $out 0 19] \n]
+}
+
+proc looks_and_bindings {} {
+    global window_tcl here
+    drive::ask [list proc tk_dump {} [info body tk_dump]]
+    set ours [drive::ask tk_dump]
+    set wish [exec wish8.6 -encoding utf-8 [file join $here wish_dump.tcl] $window_tcl]
+    expect "dump of bindings and styles, milmm against wish" [lines_differ $ours $wish] ""
+    expect "dump is not empty" [expr {[llength [split $ours \n]] > 100}] 1
+    expect "input methods in use" [drive::ask tk useinputmethods] 1
+    expect "Text bindings not loaded yet" [drive::ask bind Text] ""
+    expect "msgcat not loaded yet" [drive::ask catch {package present msgcat}] 1
+}
+
+proc dead_key {} {
+    drive::click .card1.entry
+    exec xdotool key dead_acute e
+    for {set tries 0} {$tries < 30 && [drive::ask .card1.entry get] eq ""} {incr tries} { after 100 }
+    expect "dead_acute e" [drive::ask .card1.entry get] \u00e9
+}
+
+if {[catch {looks_and_bindings; dead_key} message]} {
+    puts stderr "FAIL $message"
+    incr drive::failures
+}
+expect "exit status" [drive::close_window] 0
+
+# Tk's error dialog, in Chinese.
+set env(LANG) zh_CN.UTF-8
+drive::start $milmm $xwin
+proc error_dialog {} {
+    drive::ask after 0 {error boom}
+    for {set tries 0} {$tries < 50} {incr tries} {
+        if {[drive::ask winfo exists .bgerrorDialog] && [drive::ask winfo ismapped .bgerrorDialog]} break
+        after 100
+    }
+    expect "error message, translated" [drive::ask .bgerrorDialog.msg cget -text] "\u9519\u8bef\uff1a boom\n"
+    expect "details button, translated" [drive::ask .bgerrorDialog.function cget -text] \
+        "\u8be6\u7ec6\u4fe1\u606f >>"
+    expect "details text widget" [drive::ask winfo class .bgerrorDialog.top.info.text] Text
+    expect "Text bindings loaded with it" [expr {[drive::ask bind Text] ne ""}] 1
+    drive::ask .bgerrorDialog.ok invoke
+}
+if {[catch error_dialog message]} {
+    puts stderr "FAIL $message"
+    incr drive::failures
+}
+expect "exit status after the dialog" [drive::close_window] 0
+
+if {$drive::failures} { puts "startup: $drive::failures checks failed"; exit 1 }
+puts "startup: all checks passed"
+exit 0

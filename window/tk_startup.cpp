@@ -1,0 +1,237 @@
+#include "window/tk_startup.hpp"
+
+#include <tk.h>
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+#define MILMM_X11_INPUT_METHOD 1
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <dlfcn.h>
+#endif
+
+namespace tk_startup {
+namespace {
+
+InputMethodStart im_start;
+bool starting = false;  // inside Tk_Init
+
+}  // namespace
+
+const InputMethodStart& input_method_start() { return im_start; }
+
+}  // namespace tk_startup
+
+#ifdef MILMM_X11_INPUT_METHOD
+// 1. One input method open instead of three.
+//
+// Tk 8.6's TkpOpenDisplay opens the display's input method (XOpenIM), then
+// calls XRegisterIMInstantiateCallback so as to hear of an input method
+// server that starts later. libX11 answers that call by opening and closing
+// an input method of its own to see whether one can be had, and if so calls
+// Tk back at once; Tk's callback opens the input method again (dropping the
+// first one without closing it) and unregisters itself. So whenever the
+// first open gave Tk an input method, the registration ends where it began,
+// with Tk holding an input method of the same kind and nothing registered,
+// at the cost of two more opens. Each open of libX11's own input method
+// parses the locale's Compose table (about 600 KB).
+//
+// These two definitions take the place of libX11's for Tk (the executable's
+// symbols come first) while Tk_Init runs: the registration is left out when
+// Tk's XOpenIM just gave it an input method, and goes to libX11 as Tk made
+// it when Tk has none, so that a server that starts later is still found.
+// Outside Tk_Init both only pass the call on. (Tk registers again by itself
+// when a server's input method goes away.)
+//
+// The proper fix is in Tk: register only when the open failed. Should a
+// newer Tk open its input method another way, the tests see it in
+// input_method_start() (one open, the registration seen) and fail.
+namespace {
+
+template <class Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* res_class) {
+  static const auto real = next<decltype(&XOpenIM)>("XOpenIM");
+  XIM im = real(display, db, res_name, res_class);
+  if (tk_startup::starting) {
+    ++tk_startup::im_start.opens;
+    tk_startup::im_start.opened = im != nullptr;
+  }
+  return im;
+}
+
+extern "C" Bool XRegisterIMInstantiateCallback(Display* display, XrmDatabase db, char* res_name,
+                                               char* res_class, XIDProc callback,
+                                               XPointer client_data) {
+  static const auto real =
+      next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
+  if (tk_startup::starting) {
+    auto& start = tk_startup::im_start;
+    ++start.registrations;
+    if (start.opened) return True;
+    start.registered = true;
+  }
+  return real(display, db, res_name, res_class, callback, client_data);
+}
+#endif
+
+namespace tk_startup {
+namespace {
+
+// 2. Tk's scripts: what the window never uses loads when first needed.
+//
+// Tk_Init runs Tk's own `tkInit` unless the application has defined one,
+// which is Tk's hook for this. Ours runs Tk's library as Tk would, with two
+// changes while tk.tcl and ttk.tcl run:
+// - `source` leaves out the class bindings of widgets the window never
+//   creates, classic and themed (listed below), and keeps each such call.
+//   The first time any of those widgets is created (each widget command is
+//   stood in for until then), all the kept files are sourced at global
+//   level in their original order, as tk.tcl and ttk.tcl would have, and
+//   the widget commands are themselves again. The window's own classes
+//   (TEntry, TButton, TLabel, TFrame, Label, the root) and `all` are bound
+//   at start exactly as before; menu.tcl binds `all` and stays.
+// - `package require msgcat` is refused once, in tk.tcl, which then defines
+//   its own ::tk::msgcat::mc and mcmax; these are replaced by commands that
+//   load msgcat and Tk's message catalogue (as tk.tcl would) on first use,
+//   which only Tk's dialogs make, then pass the call on with the caller's
+//   namespace, which is where msgcat looks for the messages.
+// Procedures of the classic files are in Tk's tclIndex and load by
+// themselves, as ever; those of the themed ones serve only their own
+// widgets. What differs is seen only by introspection before first use: the
+// stand-ins are procedures, `bind Text` is empty, msgcat is not yet loaded.
+// The proper fix is in Tk: load class bindings per class on first use. At the end the script checks that Tk did what this
+// relies on (every skipped file seen, msgcat asked for once, tk.tcl's own
+// mc defined) and fails Tk_Init with a message otherwise.
+constexpr const char* INIT_SCRIPT = R"tcl(
+namespace eval ::milmm::startup {
+    variable skipped {
+        button.tcl entry.tcl listbox.tcl panedwindow.tcl scale.tcl scrlbar.tcl
+        spinbox.tcl text.tcl
+        ttk/menubutton.tcl ttk/scrollbar.tcl ttk/scale.tcl ttk/progress.tcl
+        ttk/notebook.tcl ttk/panedwindow.tcl ttk/combobox.tcl ttk/spinbox.tcl
+        ttk/treeview.tcl ttk/sizegrip.tcl
+    }
+    variable triggers {
+        ::button ::checkbutton ::radiobutton ::entry ::listbox ::panedwindow
+        ::scale ::scrollbar ::spinbox ::text
+        ::ttk::menubutton ::ttk::scrollbar ::ttk::scale ::ttk::progressbar
+        ::ttk::notebook ::ttk::panedwindow ::ttk::combobox ::ttk::spinbox
+        ::ttk::treeview ::ttk::sizegrip
+    }
+    variable kept {}          ;# the skipped `source` calls, in order
+    variable msgcat_asked 0
+
+    # "text.tcl" for Tk's library/text.tcl, "ttk/entry.tcl" for library/ttk/entry.tcl.
+    proc library_name {file} {
+        set name [file tail $file]
+        if {[file tail [file dirname $file]] eq "ttk"} { set name ttk/$name }
+        return $name
+    }
+    # These two stand in for `source` and `package` (so they run in the
+    # global namespace, and name everything of theirs in full).
+    proc filter_source {args} {
+        namespace upvar ::milmm::startup skipped skipped kept kept
+        if {[::milmm::startup::library_name [lindex $args end]] in $skipped} {
+            lappend kept [list ::source {*}$args]
+            return
+        }
+        tailcall ::milmm::startup::real_source {*}$args
+    }
+    proc filter_package {args} {
+        namespace upvar ::milmm::startup msgcat_asked msgcat_asked
+        if {$args eq {require msgcat}} {
+            incr msgcat_asked
+            return -code error "msgcat loads on first use"
+        }
+        tailcall ::milmm::startup::real_package {*}$args
+    }
+
+    # The kept files, once, when the first of the widgets is created.
+    proc load_kept {} {
+        variable triggers; variable kept
+        foreach command $triggers {
+            rename $command {}
+            rename ::milmm::startup::widget$command $command
+        }
+        foreach call $kept { uplevel #0 $call }
+        set kept {}
+    }
+    proc stand_in {} {
+        variable triggers
+        foreach command $triggers {
+            rename $command ::milmm::startup::widget$command
+            proc $command {args} "::milmm::startup::load_kept; tailcall $command {*}\$args"
+        }
+    }
+
+    proc load_msgcat {} {
+        proc ::tk::msgcat::mc {args} {tailcall ::msgcat::mc {*}$args}
+        proc ::tk::msgcat::mcmax {args} {tailcall ::msgcat::mcmax {*}$args}
+        package require msgcat
+        namespace eval ::tk::msgcat {::msgcat::mcload [file join $::tk_library msgs]}
+    }
+    proc defer_msgcat {} {
+        foreach command {mc mcmax} {
+            proc ::tk::msgcat::$command {args} \
+                "::milmm::startup::load_msgcat; tailcall ::tk::msgcat::$command {*}\$args"
+        }
+    }
+
+    proc check {} {
+        variable skipped; variable kept; variable msgcat_asked
+        set seen {}
+        foreach call $kept { lappend seen [library_name [lindex $call end]] }
+        foreach name $skipped {
+            if {$name ni $seen} { lappend missing "$name not sourced" }
+        }
+        if {$msgcat_asked != 1} { lappend missing "msgcat asked for $msgcat_asked times" }
+        foreach command {mc mcmax} {
+            if {[info procs ::tk::msgcat::$command] eq ""} {
+                lappend missing "no ::tk::msgcat::$command"
+            }
+        }
+        if {[info exists missing]} {
+            error "Tk's start-up scripts are not those milmm was made for: [join $missing {, }]"
+        }
+    }
+}
+
+proc tkInit {} {
+    global tk_library tk_version tk_patchLevel
+    rename tkInit {}
+    rename ::source ::milmm::startup::real_source
+    rename ::package ::milmm::startup::real_package
+    rename ::milmm::startup::filter_source ::source
+    rename ::milmm::startup::filter_package ::package
+    try {
+        tcl_findLibrary tk $tk_version $tk_patchLevel tk.tcl TK_LIBRARY tk_library
+    } finally {
+        rename ::source {}
+        rename ::package {}
+        rename ::milmm::startup::real_source ::source
+        rename ::milmm::startup::real_package ::package
+    }
+    ::milmm::startup::check
+    ::milmm::startup::stand_in
+    ::milmm::startup::defer_msgcat
+}
+)tcl";
+
+}  // namespace
+
+int init(Tcl_Interp* interp) {
+  if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
+  if (Tcl_EvalEx(interp, INIT_SCRIPT, -1, TCL_EVAL_GLOBAL) != TCL_OK) return TCL_ERROR;
+  im_start = {};
+  starting = true;
+  const int status = Tk_Init(interp);
+  starting = false;
+  return status;
+}
+
+}  // namespace tk_startup
