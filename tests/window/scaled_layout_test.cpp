@@ -47,7 +47,7 @@ class ScaledLayout : public ::testing::Test {
   }
 
   int winfo(const char* what, const std::string& path) {
-    return tk.call({"winfo", what, path}).to_int();
+    return std::stoi(tk.call({"winfo", what, path}).utf8());
   }
   Box box(const std::string& path) {
     return {path, winfo("rootx", path) - winfo("rootx", "."),
