@@ -5,8 +5,10 @@
 // Unicode text alike, with fast loops inside it: ASCII bytes are taken
 // without decoding, runs of ASCII digits are skipped and copied in bulk, and
 // a number that is already plain ASCII goes to from_chars as it stands.
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 #include "conversion/conversion.hpp"
 #include "conversion/scanner.hpp"
@@ -54,16 +56,90 @@ bool read_word(Scanner& in, double& value) {
   return true;
 }
 
+// An exponent of any length: past this bound the value is infinite or zero
+// for every text that fits in memory, so larger exponents saturate here.
+constexpr int64_t EXPONENT_LIMIT = 100'000'000'000'000'000;  // 1e17
+
+// A decimal number as the grammar reads it. While it is plain (ASCII digits
+// without "_", as from_chars reads them) it has one run of digits before the
+// point and one after it at most, which are only noted: from_chars reads the
+// text in place. The Significand gets the digits of any other number, and of
+// a plain one that from_chars cannot settle alone.
+class Decimal {
+ public:
+  explicit Decimal(const char* first) : first_(first) {}
+
+  void integer_digits(const char* p, const char* q) {
+    if (plain_) {
+      integer_ = {p, q};
+    } else {
+      significand_.integer_digits(p, q);
+    }
+  }
+  void fraction_digits(const char* p, const char* q) {
+    if (plain_) {
+      fraction_ = {p, q};
+    } else {
+      significand_.fraction_digits(p, q);
+    }
+  }
+  // At a digit that is not ASCII, or "_".
+  void leave_plain() {
+    if (!plain_) return;
+    plain_ = false;
+    if (integer_.first != integer_.last) significand_.integer_digits(integer_.first, integer_.last);
+    if (fraction_.first != fraction_.last) significand_.fraction_digits(fraction_.first, fraction_.last);
+  }
+  void end(int64_t exponent, const char* last) {
+    exponent_ = exponent;
+    last_ = last;
+  }
+
+  double value() {
+    if (plain_ && from_chars_settles()) {
+      double result = 0.0;
+      const auto [stop, error] = std::from_chars(first_, last_, result);
+      if (error == std::errc() && stop == last_) return result;
+    }
+    leave_plain();
+    significand_.scale(exponent_);
+    return significand_.value();
+  }
+
+ private:
+  struct Run {
+    const char* first = nullptr;
+    const char* last = nullptr;
+  };
+
+  // Whether from_chars can read the plain number as it stands: no digits to
+  // cut, and its first significant digit within the bounds where the
+  // Significand settles overflow and underflow without it.
+  bool from_chars_settles() const {
+    const int64_t integer = integer_.last - integer_.first;
+    const int64_t fraction = fraction_.last - fraction_.first;
+    return integer + fraction <= static_cast<int64_t>(detail::MAX_DIGITS) &&
+           integer + exponent_ <= detail::MAX_POSITION && exponent_ - fraction >= detail::MIN_POSITION;
+  }
+
+  const char* first_;  // the text, after the sign
+  const char* last_ = nullptr;
+  bool plain_ = true;
+  Run integer_, fraction_;  // while plain_
+  int64_t exponent_ = 0;
+  Significand significand_;
+};
+
 // Any digit, written in ASCII, as a run of one.
 constexpr char DIGITS[] = "0123456789";
 
 // Reads a run of digits with single "_" between digits, handing them to
 // on_digits(first, last) as ASCII: a run of ASCII digits as it stands in the
-// text, any other digit alone, from DIGITS. Clears `plain` at a digit
-// that is not ASCII and at "_". Returns how many digits it read, or -1 for
-// a misplaced "_", which no other rule accepts.
+// text, any other digit alone, from DIGITS. Tells `number` when it stops
+// being plain. Returns how many digits it read, or -1 for a misplaced "_",
+// which no other rule accepts.
 template <class OnDigits>
-int64_t read_digits(Scanner& in, bool& plain, OnDigits on_digits) {
+int64_t read_digits(Scanner& in, Decimal& number, OnDigits on_digits) {
   int64_t count = 0;
   for (;;) {
     const UChar32 c = in.current();
@@ -74,12 +150,12 @@ int64_t read_digits(Scanner& in, bool& plain, OnDigits on_digits) {
       count += last - first;
       in.skip_to(last);
     } else if (const int d = detail::digit_value(c); d >= 0) {
+      number.leave_plain();
       on_digits(&DIGITS[d], &DIGITS[d + 1]);
       ++count;
-      plain = false;
       in.advance();
     } else if (c == '_') {
-      plain = false;
+      number.leave_plain();
       in.advance();
       if (count == 0 || detail::digit_value(in.current()) < 0) return -1;
     } else {
@@ -88,54 +164,31 @@ int64_t read_digits(Scanner& in, bool& plain, OnDigits on_digits) {
   }
 }
 
-// A decimal number as read: its digits, and its text.
-struct Decimal {
-  Significand significand;
-  const char* first = nullptr;  // the text, after the sign
-  const char* last = nullptr;
-  bool plain = true;  // ASCII digits without "_", as from_chars reads them
-
-  double value() {
-    if (significand.is_zero()) return 0.0;
-    // In place unless digits were cut, as from_chars would read them all.
-    if (plain && !significand.is_cut()) {
-      return detail::nearest_double(first, last, significand.position());
-    }
-    return significand.value();
-  }
-};
-
-// An exponent of any length: past this bound the value is infinite or zero
-// for every text that fits in memory, so larger exponents saturate here.
-constexpr int64_t EXPONENT_LIMIT = 100'000'000'000'000'000;  // 1e17
-
 // mantissa ("1", "1.", "1.5", ".5") and optional exponent ("e-3")
 bool read_decimal(Scanner& in, Decimal& number) {
-  Significand& significand = number.significand;
-  number.first = in.position();
-  const int64_t integer_digits = read_digits(
-      in, number.plain, [&](const char* p, const char* q) { significand.integer_digits(p, q); });
+  const int64_t integer_digits =
+      read_digits(in, number, [&](const char* p, const char* q) { number.integer_digits(p, q); });
   if (integer_digits < 0) return false;
   int64_t fraction_digits = 0;
   if (in.current() == '.') {
     in.advance();
-    fraction_digits = read_digits(
-        in, number.plain, [&](const char* p, const char* q) { significand.fraction_digits(p, q); });
+    fraction_digits =
+        read_digits(in, number, [&](const char* p, const char* q) { number.fraction_digits(p, q); });
     if (fraction_digits < 0) return false;
   }
   if (integer_digits + fraction_digits == 0) return false;
 
+  int64_t exponent = 0;
   if (in.current() == 'e' || in.current() == 'E') {
     in.advance();
     const bool negative = read_sign(in);
-    int64_t exponent = 0;
-    const int64_t exponent_digits = read_digits(in, number.plain, [&](const char* p, const char* q) {
+    const int64_t exponent_digits = read_digits(in, number, [&](const char* p, const char* q) {
       for (; p != q && exponent < EXPONENT_LIMIT; ++p) exponent = exponent * 10 + (*p - '0');
     });
     if (exponent_digits <= 0) return false;
-    significand.scale(negative ? -exponent : exponent);
+    if (negative) exponent = -exponent;
   }
-  number.last = in.position();
+  number.end(exponent, in.position());
   return true;
 }
 
@@ -146,7 +199,7 @@ std::optional<double> parse(std::string_view text) noexcept {
   skip_white_space(in);
   const bool negative = read_sign(in);
   double magnitude = 0.0;
-  Decimal decimal;
+  Decimal decimal(in.position());
   const bool word = detail::is_ascii_letter(in.current());
   if (!(word ? read_word(in, magnitude) : read_decimal(in, decimal))) return std::nullopt;
   skip_white_space(in);

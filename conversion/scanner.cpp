@@ -1,7 +1,6 @@
 #include "conversion/scanner.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace conversion::detail {
 namespace {
@@ -11,15 +10,6 @@ namespace {
 constexpr UChar32 FULLWIDTH_FIRST = 0xFF01, FULLWIDTH_LAST = 0xFF5E;
 
 }  // namespace
-
-Decoded decode_beyond_ascii(const char* p, const char* end) {
-  // U8_NEXT rejects overlong forms, surrogates, code points past U+10FFFF
-  // and truncated sequences, giving a negative code point for them.
-  ptrdiff_t length = 0;
-  UChar32 c = 0;
-  U8_NEXT(reinterpret_cast<const uint8_t*>(p), length, end - p, c);
-  return {c, p + length};
-}
 
 // Wider than Unicode's White_Space: the bidi classes also take in the
 // information separators U+001C..U+001F.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <unicode/umachine.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -14,15 +15,6 @@
 #include <string_view>
 
 namespace conversion::detail {
-
-// A code point of a UTF-8 text that does not start with an ASCII byte, and
-// where the next one starts; out of line so that the ASCII loops stay small.
-// (A free function, so that a Scanner can live in registers.)
-struct Decoded {
-  UChar32 c;
-  const char* next;
-};
-Decoded decode_beyond_ascii(const char* p, const char* end);
 
 // Code points of a UTF-8 text, one at a time. current() is negative at the
 // end of the text and at an ill-formed sequence, which no rule accepts.
@@ -56,9 +48,11 @@ class Scanner {
       next_ = p + 1;
       return;
     }
-    const Decoded decoded = decode_beyond_ascii(p, end_);
-    current_ = decoded.c;
-    next_ = decoded.next;
+    // U8_NEXT rejects overlong forms, surrogates, code points past U+10FFFF
+    // and truncated sequences, giving a negative code point for them.
+    ptrdiff_t length = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(p), length, end_ - p, current_);
+    next_ = p + length;
   }
 
   const char* position_ = nullptr;
@@ -69,7 +63,8 @@ class Scanner {
 
 // What Chinese input methods type most, the ideographic space and the
 // fullwidth digits, is answered here without asking ICU: these properties
-// are stable. The other cases beyond ASCII are out of line too.
+// are stable. ICU answers the other cases beyond ASCII, out of line, so that
+// the ASCII loops stay small.
 inline constexpr UChar32 IDEOGRAPHIC_SPACE = 0x3000, FULLWIDTH_ZERO = 0xFF10, FULLWIDTH_NINE = 0xFF19;
 bool is_white_space_beyond_ascii(UChar32 c);
 int digit_value_beyond_ascii(UChar32 c);

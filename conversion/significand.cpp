@@ -10,21 +10,11 @@ constexpr double POSITIVE_INFINITY = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-double nearest_double(const char* first, const char* last, int64_t position) {
-  // The number lies in [10^(position-1), 10^position): past these bounds it
-  // rounds to infinity or to zero, whatever its digits.
-  if (position > 309) return POSITIVE_INFINITY;
-  if (position < -323) return 0.0;
-  double result = 0.0;
-  if (std::from_chars(first, last, result).ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone; the position says which way.
-    return position > 0 ? POSITIVE_INFINITY : 0.0;
-  }
-  return result;
-}
-
 double Significand::value() {
   if (kept_ == 0) return 0.0;
+  // The number lies in [10^(position-1), 10^position).
+  if (position_ > MAX_POSITION) return POSITIVE_INFINITY;
+  if (position_ < MIN_POSITION) return 0.0;
   // 0.DDD x 10^position as "DDD" and the sticky "1", then "e" and the
   // exponent that puts the point before them, unless it is 0.
   char* out = digits_.data() + kept_;
@@ -33,7 +23,12 @@ double Significand::value() {
     *out++ = 'e';
     out = std::to_chars(out, digits_.data() + digits_.size(), exponent).ptr;
   }
-  return nearest_double(digits_.data(), out, position_);
+  double result = 0.0;
+  if (std::from_chars(digits_.data(), out, result).ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone; the position says which way.
+    return position_ > 0 ? POSITIVE_INFINITY : 0.0;
+  }
+  return result;
 }
 
 }  // namespace conversion::detail

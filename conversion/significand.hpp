@@ -1,7 +1,9 @@
-// The digits of a decimal number and its rounding to the nearest double. The
-// grammar in parse.cpp hands the digits over as runs of ASCII digits; the
-// decimal to binary conversion itself is std::from_chars's, correctly
-// rounded, on a plain ASCII number.
+// The digits of a decimal number and its rounding to the nearest double, for
+// the numbers that from_chars cannot read where they stand: digits of other
+// scripts, "_", more than MAX_DIGITS digits, magnitudes far out of range.
+// The grammar in parse.cpp hands the digits over as runs of ASCII digits;
+// the decimal to binary conversion itself is still std::from_chars's,
+// correctly rounded, on the digits kept.
 #pragma once
 
 #include <algorithm>
@@ -20,12 +22,12 @@ namespace conversion::detail {
 // digits.
 inline constexpr size_t MAX_DIGITS = 800;
 
-// The double nearest to the unsigned ASCII number [first, last) that
-// from_chars reads, whose first significant digit stands at
-// 10^(position - 1).
-double nearest_double(const char* first, const char* last, int64_t position);
+// A number whose first significant digit stands at 10^(position - 1)
+// rounds to infinity if position > MAX_POSITION, to zero if position <
+// MIN_POSITION, whatever its digits.
+inline constexpr int64_t MAX_POSITION = 309, MIN_POSITION = -323;
 
-// A decimal number as 0.DDD... x 10^position() with the first D non-zero:
+// A decimal number as 0.DDD... x 10^position with the first D non-zero:
 // as many as MAX_DIGITS of its digits, and a sticky digit for the rest.
 class Significand {
  public:
@@ -46,11 +48,6 @@ class Significand {
   // Multiplies by 10^exponent, a saturated one.
   void scale(int64_t exponent) { position_ += exponent; }
 
-  bool is_zero() const { return kept_ == 0; }
-  // Whether digits past the first MAX_DIGITS were dropped.
-  bool is_cut() const { return cut_; }
-  int64_t position() const { return position_; }
-
   // The double nearest to the kept digits followed by the sticky digit.
   double value();
 
@@ -64,25 +61,21 @@ class Significand {
   // digit whether any digit past them is non-zero.
   void keep(const char* p, const char* q) {
     const size_t n = std::min(static_cast<size_t>(q - p), MAX_DIGITS - kept_);
-    // Most runs are a few digits, where a call of memcpy costs more than
-    // the copy.
-    if (n < 16) {
-      for (size_t i = 0; i < n; ++i) digits_[kept_ + i] = p[i];
-    } else {
+    // A digit of another script comes alone, where a call of memcpy costs
+    // more than the copy.
+    if (n == 1) {
+      digits_[kept_] = *p;
+    } else if (n != 0) {
       std::memcpy(digits_.data() + kept_, p, n);
     }
     kept_ += n;
-    if (p + n != q) {
-      cut_ = true;
-      if (!sticky_) sticky_ = any_non_zero_digit(p + n, q);
-    }
+    if (p + n != q && !sticky_) sticky_ = any_non_zero_digit(p + n, q);
   }
 
   // The kept digits, then room for value() to write the sticky digit and
   // an exponent.
   std::array<char, MAX_DIGITS + 32> digits_;  // the first kept_ are set
   size_t kept_ = 0;
-  bool cut_ = false;
   bool sticky_ = false;
   int64_t position_ = 0;
 };
