@@ -3,8 +3,9 @@
 // no NaN payloads); std::from_chars then does the correctly rounded decimal
 // to binary conversion on a plain ASCII number. The grammar reads ASCII and
 // Unicode text alike, with fast loops inside it: ASCII bytes are taken
-// without decoding, runs of ASCII digits are skipped and copied in bulk, and
-// a number that is already plain ASCII goes to from_chars as it stands.
+// without decoding, runs of ASCII digits are skipped in bulk (and copied in
+// bulk where they must be copied), and a number that is already plain ASCII
+// goes to from_chars as it stands.
 #include <charconv>
 #include <cstdint>
 #include <limits>
