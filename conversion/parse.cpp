@@ -6,6 +6,7 @@
 // without decoding, runs of ASCII digits are skipped in bulk (and copied in
 // bulk where they must be copied), and a number that is already plain ASCII
 // goes to from_chars as it stands.
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -131,13 +132,10 @@ class Decimal {
   Significand significand_;
 };
 
-// Any digit, written in ASCII, as a run of one.
-constexpr char DIGITS[] = "0123456789";
-
 // Reads a run of digits with single "_" between digits, handing them to
 // on_digits(first, last) as ASCII: a run of ASCII digits as it stands in the
-// text, any other digit alone, from DIGITS. Tells `number` when it stops
-// being plain. Returns how many digits it read, or -1 for a misplaced "_",
+// text, digits of other scripts written in ASCII a batch at a time. Tells
+// `number` when it stops being plain. Returns how many digits it read, or -1 for a misplaced "_",
 // which no other rule accepts.
 template <class OnDigits>
 int64_t read_digits(Scanner& in, Decimal& number, OnDigits on_digits) {
@@ -150,11 +148,18 @@ int64_t read_digits(Scanner& in, Decimal& number, OnDigits on_digits) {
       on_digits(first, last);
       count += last - first;
       in.skip_to(last);
-    } else if (const int d = detail::digit_value(c); d >= 0) {
+    } else if (int d = detail::digit_value(c); d >= 0) {
+      // The number is no longer plain, so on_digits copies the batch at once.
       number.leave_plain();
-      on_digits(&DIGITS[d], &DIGITS[d + 1]);
-      ++count;
-      in.advance();
+      std::array<char, 32> batch;
+      size_t n = 0;
+      do {
+        batch[n++] = static_cast<char>('0' + d);
+        in.advance();
+      } while (n < batch.size() && !detail::is_ascii_digit(in.current()) &&
+               (d = detail::digit_value(in.current())) >= 0);
+      on_digits(batch.data(), batch.data() + n);
+      count += static_cast<int64_t>(n);
     } else if (c == '_') {
       number.leave_plain();
       in.advance();
