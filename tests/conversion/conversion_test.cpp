@@ -124,6 +124,7 @@ TEST(Parse, RejectsWhatIsNotANumber) {
            "\uFF49\uFF4E\uFF46",  // fullwidth "inf"
            "\u00B2", "\u2163", "\u00BD", "1\u00B2",  // numbers that are not Nd digits
            "\u200B1", "1\uFEFF", "\u180E1",          // not white space
+           "12e+", "\uFF19\uFF1A", "\u3000",         // no exponent digits; fullwidth colon; all blank
        }) {
     EXPECT_EQ(parse(text), std::nullopt) << '"' << text << '"';
   }
@@ -166,6 +167,12 @@ TEST(Parse, ReadsDigitsOfEveryScript) {
            {"1\u0662\u0969\uFF14\U0001D7DD", 12345},  // mixed scripts
            {"\uFF11e\uFF12", 100},              // fullwidth exponent digits
            {"\u0E51_\u0E50\u0E50\u0E50", 1000},  // Thai, with separator
+           // ASCII runs, taken in bulk, next to digits taken one by one
+           {"1\uFF11", 11},
+           {"1_\uFF10", 10},
+           {"\uFF11_0", 10},
+           {"1e\u0661", 10},
+           {"12\uFF13.4\uFF15e1", 1234.5},
        }) {
     EXPECT_TRUE(same_bits(parse(c.text), c.value)) << c.text;
   }
@@ -202,72 +209,21 @@ TEST(Parse, RoundsCorrectlyAtTheEdgesOfTheRange) {
       {"2.4703282292062328e-324", min_subnormal},
       {"-2e-324", -0.0},
       {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},  // largest subnormal
+      {"2e-324", 0.0},
+      {"3e-324", min_subnormal},
       {"0." + std::string(399, '0') + "1e400", 1.0},
+      {"0." + std::string(400, '0') + "1e92", 1e-309},  // leading zeros past the 800 kept digits
+      {"0." + std::string(400, '0') + "1e-92", 0.0},
+      {std::string(310, '0') + "1" + std::string(308, '0'), 1e308},
+      {"1" + std::string(308, '0') + ".", 1e308},
+      {"." + std::string(330, '0') + "1", 0.0},
+      // a zero stays zero, whatever its exponent
+      {"0.0e-99999999999999999999", 0.0},
+      {"00.000e400", 0.0},
       {std::string(400, '9') + "e-400", 1.0},
       {"1" + std::string(400, '0') + "e-400", 1.0},
   };
   for (const auto& c : cases) EXPECT_TRUE(same_bits(parse(c.text), c.value)) << c.text;
-}
-
-// Plain ASCII numbers are read in place, and so are short texts of
-// fullwidth digits and ideographic spaces, once written in ASCII; all other
-// text goes through the full Unicode scanner. A trailing em space (U+2003)
-// sends the same text through the full scanner, so the two must agree bit
-// for bit, above all where from_chars gives up (out of range, zero
-// mantissas with huge exponents) and on where a near miss stops being a
-// number.
-TEST(Parse, PlainAsciiReadsAsTheFullScannerDoes) {
-  std::vector<std::string> texts = {
-      "0", "-0", "+0", "5.", ".5", "1.e5", "-.5e-3", "007", "1e400", "-1e400", "1e-400",
-      "-1e-400", "0e99999999999999999999", "-0e999999999999", "0.0e-99999999999999999999",
-      "00.000e400", "1e99999999999999999999", "1e-99999999999999999999", "2e-324", "3e-324",
-      "1.7976931348623159e308", "0." + std::string(400, '0') + "1e92", "0." + std::string(400, '0') + "1e-92",
-      std::string(400, '1'), std::string(310, '0') + "1" + std::string(308, '0'),
-      "1" + std::string(308, '0') + ".", "." + std::string(330, '0') + "1", " \t12\r\n", "\x1c" "1\x1f",
-      "", " ", "+", ".", "e5", "12e", "12e+", "1 2", "12 ", "1.2.3", "--1", "12,5", "abc", "inf ",
-      "-nan", "1_0", "1e1_0", "_1", "1e", "1e\xd9\xa1", "\xef\xbc\x91", "1\xef\xbc\x91", "\xef\xbc", "1\xef\xbc",
-      "\xe3\x80", "\xe3\x80\x80", "\xef\xbc\x99\xef\xbc\x9a", "1_\xef\xbc\x90",
-  };
-  std::mt19937_64 rng(20261218);
-  const auto digits = [&](size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += static_cast<char>('0' + rng() % 10);
-    return out;
-  };
-  for (int i = 0; i < 20000; ++i) {
-    std::string text = rng() % 4 == 0 ? "-" : "";
-    text += digits(rng() % 30) + (rng() % 2 ? "." : "") + std::string(rng() % 3 ? 0 : rng() % 400, '0') +
-            digits(rng() % 25);
-    if (rng() % 2) text += "e" + std::string(rng() % 2 ? "-" : "") + std::to_string(rng() % 700);
-    texts.push_back(text);
-  }
-  const std::string near_misses = "0123456789.eE+-_ ,xin\t";
-  for (int i = 0; i < 20000; ++i) {
-    std::string text;
-    for (size_t n = rng() % 8; n > 0; --n) text += near_misses[rng() % near_misses.size()];
-    texts.push_back(text);
-  }
-  const auto fullwidth = [](const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (c >= '0' && c <= '9') {
-        out += utf8(0xFF10 + (c - '0'));
-      } else {
-        out += c == ' ' ? "\u3000" : std::string(1, c);
-      }
-    }
-    return out;
-  };
-  for (const std::string& ascii : texts) {
-    for (const std::string& text : {ascii, fullwidth(ascii)}) {
-      const std::optional<double> full = parse(text + "\u2003");
-      const std::optional<double> fast = parse(text);
-      ASSERT_EQ(fast.has_value(), full.has_value()) << text;
-      if (full) {
-        EXPECT_TRUE(same_bits(fast, *full)) << text;
-      }
-    }
-  }
 }
 
 // A tie between two doubles is broken by digits far past where most parsers
@@ -285,6 +241,7 @@ TEST(Parse, SignsOfZeroInfinityAndNaN) {
   EXPECT_TRUE(same_bits(parse("+0"), 0.0));
   EXPECT_TRUE(same_bits(parse("-0e999999999999"), -0.0));
   EXPECT_TRUE(same_bits(parse("-iNfInItY"), -INF));
+  EXPECT_TRUE(same_bits(parse("\u3000-inf "), -INF));
   for (const char* text : {"nan", "+NAN", "-nAn"}) {
     auto v = parse(text);
     ASSERT_TRUE(v && std::isnan(*v)) << text;
@@ -299,6 +256,7 @@ TEST(Parse, RejectsTextThatIsNotUtf8) {
   for (const std::string& text : {
            "\x80"s, "1\x80"s,                      // stray continuation byte
            "1\xEF\xBC"s, "\xF0\x9D\x9F"s,          // truncated sequences
+           "\xEF\xBC"s, "\xE3\x80"s, "1\xE3\x80"s,
            "\xC0\xB1"s, "1\xC0\x80"s,              // overlong forms ("1", NUL)
            "\xE0\x80\xB1"s, "\xF0\x80\x80\xB1"s,   // overlong three and four bytes
            "\xED\xA0\x80"s, "1\xED\xB0\x80"s,      // encoded surrogates
@@ -349,17 +307,48 @@ TEST(Fmt, WritesTheLongestValueInFull) {
   EXPECT_EQ(text.substr(text.size() - 6), "858368");
 }
 
+// What fmt writes, parse reads back to a value within half a unit of the
+// sixth decimal (plus the rounding of that decimal to a double), and fmt
+// writes that value the same way again: on edge values and on seeded random
+// doubles of every magnitude, amounts users type, and exact ties at the
+// seventh decimal.
 TEST(Fmt, ReadsBackThroughParse) {
-  for (double v : {0.0254, 39.370079, -1234.5, 1e15, 0.000001}) {
-    auto back = parse(fmt(v));
-    ASSERT_TRUE(back);
-    EXPECT_NEAR(*back, v, 5e-7) << v;
+  std::vector<double> values = {
+      0.0, -0.0, 0x1p-1074, -0x1p-1074, 0.0000005, 0.0000015, -0.0000005, 0.0078125, 9.9999995,
+      0.0254, 39.370079, -1234.5, 1e15, 0.000001, 1e23, std::numeric_limits<double>::max(),
+      -std::numeric_limits<double>::max(), INF, -INF, std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 rng(20261218);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::bit_cast<double>(rng()));
+    values.push_back(std::round(unit(rng) * 1e4 * 1e6) / 1e6);
+    values.push_back(static_cast<double>(static_cast<int64_t>(rng() % (1 << 21)) - (1 << 20)) /
+                     std::ldexp(1.0, static_cast<int>(1 + rng() % 30)));
+    values.push_back(unit(rng) * std::pow(10.0, static_cast<int>(rng() % 41) - 10));
+  }
+  for (double x : values) {
+    const std::string text = fmt(x);
+    const std::optional<double> back = parse(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(fmt(*back), text) << std::hexfloat << x;
+    if (std::isfinite(x)) {
+      const double ulp = std::nextafter(std::fabs(*back), INF) - std::fabs(*back);
+      EXPECT_LE(std::fabs(*back - x), 0.5e-6 + ulp) << std::hexfloat << x << " as " << text;
+      EXPECT_EQ(std::signbit(*back), std::signbit(x)) << text;
+    } else {
+      EXPECT_TRUE(std::isnan(x) ? std::isnan(*back) : *back == x) << text;
+    }
   }
 }
 
-// A text far longer than any entry holds is read in one pass.
-TEST(Parse, HandlesHugeTexts) {
+// Texts far longer than any entry holds are read to their last character:
+// digits past the 800 kept ones still count, for overflow and as the
+// sticky digit that breaks a tie, and a stray character at the very end
+// still rejects the whole text.
+TEST(Parse, ReadsHugeTextsToTheirLastCharacter) {
   const std::string ten_megabytes(10 << 20, '7');
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  EXPECT_TRUE(same_bits(parse(halfway + std::string(10 << 20, '0') + "1"), 0x1.0000000000001p0));
   EXPECT_TRUE(same_bits(parse(ten_megabytes), INF));
   EXPECT_TRUE(same_bits(parse("0." + ten_megabytes), 0.7777777777777778));
   EXPECT_EQ(parse(ten_megabytes + "x"), std::nullopt);

@@ -3,7 +3,11 @@
 stderr, a non-zero exit status, no signal and no core file. Tk's scripts
 changed so that milmm's faster start no longer fits them count as such.
 
-Usage: start_failure_test.py PATH_TO_MILMM
+Usage: start_failure_test.py PATH_TO_MILMM display|tk-changed|tk-scripts
+  display      no display, and a display that does not exist
+  tk-changed   Tk's scripts not those milmm's start was made for
+  tk-scripts   Tk's scripts missing; needs a mount namespace, and exits with
+               SKIP (77) where none can be made
 Needs a working X display in DISPLAY (the test suite runs under Xvfb), so
 that each case fails for its own reason alone.
 """
@@ -14,6 +18,7 @@ import sys
 import tempfile
 
 TK_SCRIPTS = "/usr/share/tcltk/tk8.6"  # where Debian's Tk finds tk.tcl
+SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
 
 
 def hide_tk_scripts(empty):
@@ -30,34 +35,40 @@ def can_hide_tk_scripts(empty):
 
 def main():
     milmm = os.path.abspath(sys.argv[1])
+    group = sys.argv[2]
     failures = []
     with tempfile.TemporaryDirectory() as work:
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
         no_display = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        cases = [
-            # name, command prefix, environment, what stderr must say
-            ("no display", [], no_display, "no display name"),
-            ("display that does not exist", [], dict(os.environ, DISPLAY=":4242"),
-             'couldn\'t connect to display ":4242"'),
-        ]
-        # Tk's library as a newer Tk might have it: tk.tcl no longer sources
-        # the Text bindings that milmm's start puts off.
-        changed = os.path.join(work, "tk-changed")
-        shutil.copytree(TK_SCRIPTS, changed)
-        tk_tcl = os.path.join(changed, "tk.tcl")
-        with open(tk_tcl, encoding="utf-8") as f:
-            script = f.read()
-        assert "\tSourceLibFile text\n" in script
-        with open(tk_tcl, "w", encoding="utf-8") as f:
-            f.write(script.replace("\tSourceLibFile text\n", ""))
-        cases.append(("Tk scripts not as expected", [], dict(os.environ, TK_LIBRARY=changed),
-                      "Tk's start-up scripts are not those milmm was made for: text.tcl not sourced"))
-        if can_hide_tk_scripts(empty):
-            cases.append(("Tk scripts missing", hide_tk_scripts(empty),
-                          dict(os.environ, TK_LIBRARY=empty), "Can't find a usable tk.tcl"))
+        # name, command prefix, environment, what stderr must say
+        if group == "display":
+            cases = [
+                ("no display", [], no_display, "no display name"),
+                ("display that does not exist", [], dict(os.environ, DISPLAY=":4242"),
+                 'couldn\'t connect to display ":4242"'),
+            ]
+        elif group == "tk-changed":
+            # Tk's library as a newer Tk might have it: tk.tcl no longer
+            # sources the Text bindings that milmm's start puts off.
+            changed = os.path.join(work, "tk-changed")
+            shutil.copytree(TK_SCRIPTS, changed)
+            tk_tcl = os.path.join(changed, "tk.tcl")
+            with open(tk_tcl, encoding="utf-8") as f:
+                script = f.read()
+            assert "\tSourceLibFile text\n" in script
+            with open(tk_tcl, "w", encoding="utf-8") as f:
+                f.write(script.replace("\tSourceLibFile text\n", ""))
+            cases = [("Tk scripts not as expected", [], dict(os.environ, TK_LIBRARY=changed),
+                      "Tk's start-up scripts are not those milmm was made for: text.tcl not sourced")]
+        elif group != "tk-scripts":
+            sys.exit(f"unknown group {group!r}")
+        elif can_hide_tk_scripts(empty):
+            cases = [("Tk scripts missing", hide_tk_scripts(empty),
+                      dict(os.environ, TK_LIBRARY=empty), "Can't find a usable tk.tcl")]
         else:
             print("SKIP Tk scripts missing: cannot make a mount namespace here")
+            sys.exit(SKIP)
         for name, prefix, env, message in cases:
             # A folder of its own, so that a core file would show up there.
             cwd = os.path.join(work, name.replace(" ", "-"))

@@ -126,39 +126,15 @@ TEST_F(Window, ThemeIsClamWithThreeStyles) {
 }
 
 TEST_F(Window, EveryWidgetHasItsClassTextFontAndColours) {
-  const struct {
-    const char* path;
+  struct Row {
+    std::string path;
     const char* option;  // nullptr: the widget's class
     std::string value;
-  } rows[] = {
+  };
+  std::vector<Row> rows = {
       {".title", nullptr, "TLabel"},
       {".title", "-text", "mil ⇄ mm 英制 / 公制转换"},
       {".title", "-font", "{Microsoft YaHei UI} 14 bold"},
-      {".card1", nullptr, "TFrame"},
-      {".card1", "-style", "Card.TFrame"},
-      {".card1", "-padding", "14"},
-      {".card1.prompt", "-text", "输入 mil："},
-      {MIL_ENTRY, nullptr, "TEntry"},
-      {MIL_ENTRY, "-width", "18"},
-      {MIL_ENTRY, "-font", "Consolas 12"},
-      {".card1.equals", "-text", "= "},
-      {MIL_RESULT, nullptr, "TLabel"},
-      {MIL_RESULT, "-text", DASH},
-      {MIL_RESULT, "-font", "Consolas 13 bold"},
-      {MIL_RESULT, "-foreground", "#1a6fb5"},
-      {".card1.unit", "-text", "mm"},
-      {".card2", nullptr, "TFrame"},
-      {".card2", "-style", "Card.TFrame"},
-      {".card2", "-padding", "14"},
-      {".card2.prompt", "-text", "输入 mm："},
-      {MM_ENTRY, nullptr, "TEntry"},
-      {MM_ENTRY, "-width", "18"},
-      {MM_ENTRY, "-font", "Consolas 12"},
-      {".card2.equals", "-text", "= "},
-      {MM_RESULT, "-text", DASH},
-      {MM_RESULT, "-font", "Consolas 13 bold"},
-      {MM_RESULT, "-foreground", "#1a6fb5"},
-      {".card2.unit", "-text", "mil"},
       {".btns", nullptr, "TFrame"},
       {".btns.clear", nullptr, "TButton"},
       {".btns.clear", "-text", "清空"},
@@ -171,8 +147,32 @@ TEST_F(Window, EveryWidgetHasItsClassTextFontAndColours) {
       {".footer", "-foreground", "#aaaaaa"},
       {".footer", "-font", "{Microsoft YaHei UI} 9"},
   };
+  // The two cards are alike but for the prompt and the unit.
+  const struct {
+    std::string card;
+    const char* prompt;
+    const char* unit;
+  } cards[] = {{".card1", "输入 mil：", "mm"}, {".card2", "输入 mm：", "mil"}};
+  for (const auto& c : cards) {
+    rows.insert(rows.end(), {
+        {c.card, nullptr, "TFrame"},
+        {c.card, "-style", "Card.TFrame"},
+        {c.card, "-padding", "14"},
+        {c.card + ".prompt", "-text", c.prompt},
+        {c.card + ".entry", nullptr, "TEntry"},
+        {c.card + ".entry", "-width", "18"},
+        {c.card + ".entry", "-font", "Consolas 12"},
+        {c.card + ".equals", "-text", "= "},
+        {c.card + ".result", nullptr, "TLabel"},
+        {c.card + ".result", "-text", DASH},
+        {c.card + ".result", "-font", "Consolas 13 bold"},
+        {c.card + ".result", "-foreground", "#1a6fb5"},
+        {c.card + ".unit", "-text", c.unit},
+    });
+  }
   for (const auto& row : rows) {
-    const std::string value = row.option ? get(row.path, row.option) : eval({"winfo", "class", row.path});
+    const std::string value =
+        row.option ? get(row.path.c_str(), row.option) : eval({"winfo", "class", row.path});
     EXPECT_EQ(value, row.value) << row.path << " " << (row.option ? row.option : "class");
   }
   // The credit line: a site's title, one blank, and a reserved example domain.
