@@ -8,7 +8,8 @@
 # its window; the entry's uninstall string, run silently, removes the files,
 # the shortcut and the entry, and leaves a file of the user's where it was.
 #
-# Usage: installer.sh SETUP_EXE ZIP PREFIX_DIR   (PREFIX_DIR is made anew)
+# Usage: installer.sh SETUP_EXE ZIP PREFIX_DIR   (PREFIX_DIR is made anew,
+# and removed again when every check passes)
 set -euo pipefail
 setup=$(realpath "$1")
 zip=$(realpath "$2")
@@ -174,4 +175,9 @@ check "and the shortcut" [ -z "$(shortcuts)" ]
 check "the user's file stays" [ -f "$(unix "$default_dir")/笔记.txt" ]
 
 echo "installer: $passed passed, $failed failed"
-((failed == 0))
+((failed == 0)) || exit 1
+# A passing run leaves no second Wine prefix (about 700 MB) behind; a
+# failing one keeps it to look into.
+wineserver --kill >/dev/null 2>&1 || true
+wineserver --wait >/dev/null 2>&1 || true
+rm -rf "$WINEPREFIX"
