@@ -226,6 +226,63 @@ TEST(Parse, RoundsCorrectlyAtTheEdgesOfTheRange) {
   for (const auto& c : cases) EXPECT_TRUE(same_bits(parse(c.text), c.value)) << c.text;
 }
 
+// A number has two ways to its value: plain ASCII goes to from_chars where
+// it stands, other digits through the Significand, which keeps at most 800
+// digits and settles the far ends of the range itself. Each text written
+// with fullwidth digits (and ideographic spaces) takes the second way, so it
+// must read as its ASCII twin bit for bit, above all where from_chars gives
+// up (out of range, zero mantissas with huge exponents) and on where a near
+// miss stops being a number.
+TEST(Parse, FullwidthTwinsReadAsTheirAsciiText) {
+  std::vector<std::string> texts = {
+      "0", "-0", "+0", "5.", ".5", "1.e5", "-.5e-3", "007", "1e400", "-1e400", "1e-400",
+      "-1e-400", "0e99999999999999999999", "-0e999999999999", "0.0e-99999999999999999999",
+      "00.000e400", "1e99999999999999999999", "1e-99999999999999999999", "2e-324", "3e-324",
+      "1.7976931348623159e308", "0." + std::string(400, '0') + "1e92", "0." + std::string(400, '0') + "1e-92",
+      std::string(400, '1'), std::string(310, '0') + "1" + std::string(308, '0'),
+      "1" + std::string(308, '0') + ".", "." + std::string(330, '0') + "1", " \t12\r\n",
+      "", " ", "+", ".", "e5", "12e", "12e+", "1 2", "12 ", "1.2.3", "--1", "12,5", "1_0", "1e1_0", "_1", "1e",
+  };
+  std::mt19937_64 rng(20261218);
+  const auto digits = [&](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += static_cast<char>('0' + rng() % 10);
+    return out;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = rng() % 4 == 0 ? "-" : "";
+    text += digits(rng() % 30) + (rng() % 2 ? "." : "") + std::string(rng() % 3 ? 0 : rng() % 400, '0') +
+            digits(rng() % 25);
+    if (rng() % 2) text += "e" + std::string(rng() % 2 ? "-" : "") + std::to_string(rng() % 700);
+    texts.push_back(text);
+  }
+  const std::string near_misses = "0123456789.eE+-_ ,xin\t";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (size_t n = rng() % 8; n > 0; --n) text += near_misses[rng() % near_misses.size()];
+    texts.push_back(text);
+  }
+  const auto fullwidth = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c >= '0' && c <= '9') {
+        out += utf8(0xFF10 + (c - '0'));
+      } else {
+        out += c == ' ' ? "\u3000" : std::string(1, c);
+      }
+    }
+    return out;
+  };
+  for (const std::string& ascii : texts) {
+    const std::optional<double> plain = parse(ascii);
+    const std::optional<double> twin = parse(fullwidth(ascii));
+    ASSERT_EQ(twin.has_value(), plain.has_value()) << ascii;
+    if (plain) {
+      EXPECT_TRUE(same_bits(twin, *plain)) << ascii;
+    }
+  }
+}
+
 // A tie between two doubles is broken by digits far past where most parsers
 // stop looking: 1 + 2^-53 is exactly halfway between 1 and its successor.
 TEST(Parse, LongMantissasRoundOnTheirLastDigit) {
