@@ -42,13 +42,21 @@ proc stop_fcitx {} {
 
 # Types pinyin and digits into the mil entry and checks what arrives.
 proc type_chinese {order} {
-    # Away first: xdotool's synchronous move waits for a move that never
-    # comes when the pointer is already on the entry from the last round.
-    exec xdotool mousemove 0 0
-    drive::click .card1.entry
-    drive::type yi
-    exec xdotool key space
-    for {set tries 0} {$tries < 30 && [drive::ask .card1.entry get] eq ""} {incr tries} { after 100 }
+    # A server that starts after the window is heard of a moment later: until
+    # then "yi" arrives as plain letters, so the round is tried again, up to
+    # ten times.
+    for {set round 0} {$round < 10} {incr round} {
+        # Away first: xdotool's synchronous move waits for a move that never
+        # comes when the pointer is already on the entry from the last round.
+        exec xdotool mousemove 0 0
+        drive::click .card1.entry
+        drive::type yi
+        exec xdotool key space
+        for {set tries 0} {$tries < 30 && [drive::ask .card1.entry get] eq ""} {incr tries} { after 100 }
+        if {[drive::ask .card1.entry get] eq "\u4e00"} break
+        drive::click .btns.clear
+        after 500
+    }
     expect "$order: yi and space commit 一" [drive::ask .card1.entry get] \u4e00
     drive::click .btns.clear
     drive::click .card1.entry
@@ -65,7 +73,6 @@ proc run {order} {
     } else {
         drive::start $milmm $xwin
         start_fcitx
-        after 500  ;# for milmm to hear of the server and open its input method
     }
     type_chinese $order
     expect "$order: exit status" [drive::close_window] 0
