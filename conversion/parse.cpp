@@ -115,8 +115,8 @@ class Decimal {
   };
 
   // Whether from_chars can read the plain number as it stands: no digits to
-  // cut, and its first significant digit within the bounds where the
-  // Significand settles overflow and underflow without it.
+  // cut, and every digit's place (leading zeros counted) within the bounds
+  // past which the Significand settles overflow and underflow without it.
   bool from_chars_settles() const {
     const int64_t integer = integer_.last - integer_.first;
     const int64_t fraction = fraction_.last - fraction_.first;
@@ -135,8 +135,8 @@ class Decimal {
 // Reads a run of digits with single "_" between digits, handing them to
 // on_digits(first, last) as ASCII: a run of ASCII digits as it stands in the
 // text, digits of other scripts written in ASCII a batch at a time. Tells
-// `number` when it stops being plain. Returns how many digits it read, or -1 for a misplaced "_",
-// which no other rule accepts.
+// `number` when it stops being plain. Returns how many digits it read, or
+// -1 for a misplaced "_", which no other rule accepts.
 template <class OnDigits>
 int64_t read_digits(Scanner& in, Decimal& number, OnDigits on_digits) {
   int64_t count = 0;

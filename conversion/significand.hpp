@@ -61,8 +61,8 @@ class Significand {
   // digit whether any digit past them is non-zero.
   void keep(const char* p, const char* q) {
     const size_t n = std::min(static_cast<size_t>(q - p), MAX_DIGITS - kept_);
-    // A digit of another script comes alone, where a call of memcpy costs
-    // more than the copy.
+    // A single digit (a batch of one, as "1１" gives) is stored directly,
+    // where a call of memcpy costs more than the copy.
     if (n == 1) {
       digits_[kept_] = *p;
     } else if (n != 0) {

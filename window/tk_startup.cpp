@@ -104,9 +104,10 @@ namespace {
 // themselves, as ever; those of the themed ones serve only their own
 // widgets. What differs is seen only by introspection before first use: the
 // stand-ins are procedures, `bind Text` is empty, msgcat is not yet loaded.
-// The proper fix is in Tk: load class bindings per class on first use. At the end the script checks that Tk did what this
-// relies on (every skipped file seen, msgcat asked for once, tk.tcl's own
-// mc defined) and fails Tk_Init with a message otherwise.
+// The proper fix is in Tk: load class bindings per class on first use. At
+// the end the script checks that Tk did what this relies on (every skipped
+// file seen, msgcat asked for once, tk.tcl's own mc defined) and fails
+// Tk_Init with a message otherwise.
 constexpr const char* INIT_SCRIPT = R"tcl(
 namespace eval ::milmm::startup {
     variable skipped {
@@ -170,13 +171,21 @@ namespace eval ::milmm::startup {
     }
 
     proc load_msgcat {} {
+        if {[catch {package require msgcat}]} {
+            # Without msgcat, tk.tcl's own mc and mcmax, as Tk would have kept.
+            foreach command {mc mcmax} {
+                rename ::tk::msgcat::$command {}
+                rename ::milmm::startup::tk_$command ::tk::msgcat::$command
+            }
+            return
+        }
         proc ::tk::msgcat::mc {args} {tailcall ::msgcat::mc {*}$args}
         proc ::tk::msgcat::mcmax {args} {tailcall ::msgcat::mcmax {*}$args}
-        package require msgcat
         namespace eval ::tk::msgcat {::msgcat::mcload [file join $::tk_library msgs]}
     }
     proc defer_msgcat {} {
         foreach command {mc mcmax} {
+            rename ::tk::msgcat::$command ::milmm::startup::tk_$command
             proc ::tk::msgcat::$command {args} \
                 "::milmm::startup::load_msgcat; tailcall ::tk::msgcat::$command {*}\$args"
         }

@@ -2,10 +2,10 @@
 ; administrator rights, into %LOCALAPPDATA%\Programs\milmm (or the folder
 ; /D= names), a Start-menu shortcut, and an entry in Settings -> Apps.
 ; Built by scripts/windows-package:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=0.1.0 -DPACKAGE=DIR -DLISTS=DIR
+;   makensis -INPUTCHARSET UTF8 -DVERSION=0.1.0 -DLISTS=DIR
 ;            -DICON=milmm.ico -DOUTFILE=setup.exe milmm.nsi
-; PACKAGE is the unpacked Windows package; LISTS holds install.nsh and
-; uninstall.nsh, which name its files and folders one by one, so that the
+; LISTS holds install.nsh and uninstall.nsh, which name the files and
+; folders of the unpacked Windows package one by one, so that the
 ; uninstaller removes what was installed and nothing else.
 Unicode true
 Target amd64-unicode

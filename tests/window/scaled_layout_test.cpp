@@ -1,12 +1,12 @@
 // The window at one display scale, on the display the test is given:
 // scaled_layout_test FACTOR, where FACTOR is the scale the display should
-// give (1, 1.25, 1.5, ...). With "1000" in the mil entry and "25.4" in the
-// mm entry, the window must be the design's 520 x 330 times FACTOR, every
-// distance of the design scaled with it, and nothing but an overlong
-// result cut off: every mapped widget at least as large as it asks to be
-// and inside the window (and a card's cells inside their card), the
-// footer clear of the packed rows, and an overlong result cut at its card. Run once per display by
-// display_scale_test.py (X servers of its own) and, under Wine, at 150 %.
+// give (1, 1.25, 1.5, ...). With "1000" in the mil entry and "25.4" in the mm
+// entry, the window must be the design's 520 x 330 times FACTOR, every
+// distance of the design scaled with it, and nothing but an overlong result
+// cut off: every mapped widget at least as large as it asks to be and inside
+// the window (and a card's cells inside their card), the footer clear of the
+// packed rows, and an overlong result cut at its card. Run once per display
+// by display_scale_test.py (X servers of its own) and, under Wine, at 150 %.
 #include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 

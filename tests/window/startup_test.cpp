@@ -1,9 +1,10 @@
 // Tk's start as tk_startup runs it, seen from inside: with XMODIFIERS
 // cleared, Tk gets libX11's own input method from one open, and the
 // registration for a later server, which could only open it again, is left
-// out; with a server named that is not running, the registration is made. Should a newer Tk
-// open its input method another way, these counts change and the test fails.
-// Tk opens a display once per process: ctest runs each test in its own.
+// out; with a server named that is not running, the registration is made.
+// Should a newer Tk open its input method another way, these counts change
+// and the test fails. Tk opens a display once per process: ctest runs each
+// test in its own.
 #include "tests/window/app_probe.hpp"
 #include "window/tk_startup.hpp"
 

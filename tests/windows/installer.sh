@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The Windows installer end to end, under Wine on the X server in $DISPLAY,
-# in a Wine prefix of its own, as one user's story, checked at each step:
-# the installer's window speaks Chinese; a silent install into the default folder puts the files, the Start-menu
-# shortcut and the uninstall entry (what Settings -> Apps shows) in place; a
-# second one into a folder whose path holds a space and Chinese characters
-# replaces it, and its shortcut starts the installed milmm.exe, which shows
-# its window; the entry's uninstall string, run silently, removes the files,
-# the shortcut and the entry, and leaves a file of the user's where it was.
+# The Windows installer end to end, under Wine on the X server in $DISPLAY, in
+# a Wine prefix of its own, as one user's story, checked at each step: the
+# installer's window speaks Chinese; a silent install into the default folder
+# puts the files, the Start-menu shortcut and the uninstall entry (what
+# Settings -> Apps shows) in place; a second one into a folder whose path
+# holds a space and Chinese characters replaces it, and its shortcut starts
+# the installed milmm.exe, which shows its window; the entry's uninstall
+# string, run silently, removes the files, the shortcut and the entry, and
+# leaves a file of the user's where it was.
 #
 # Usage: installer.sh SETUP_EXE ZIP PREFIX_DIR   (PREFIX_DIR is made anew,
 # and removed again when every check passes)
