@@ -22,31 +22,22 @@ CASES = [
 ]
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WITH_X = os.path.join(ROOT, "scripts", "with-x")
+# On the case's own server: Xft.dpi merged into its resource database where
+# the case has one ($1), then the layout test ($2) at the factor ($3).
+CASE_SCRIPT = 'if [ -n "$1" ]; then echo "Xft.dpi: $1" | xrdb -nocpp -merge || exit 1; fi; exec "$2" "$3"'
+
+
 def run_case(test, dpi, xft_dpi, factor):
-    """Runs the layout test on a new Xvfb; gives its exit status and output."""
-    # -displayfd: the server picks a free display itself and says which.
-    read_end, write_end = os.pipe()
+    """Runs the layout test on an X server of its own (scripts/with-x); gives
+    its exit status and output."""
     # -noreset: the resource database outlives xrdb, the last client until then.
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-dpi", str(dpi), "-noreset", "-nolisten", "tcp"],
-        pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    try:
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        if not number:
-            return 1, "Xvfb did not start"
-        env = dict(os.environ, DISPLAY=":" + number)
-        if xft_dpi is not None:
-            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {xft_dpi}\n",
-                           text=True, env=env, check=True)
-        run = subprocess.run([test, factor], env=env, capture_output=True, text=True,
-                             timeout=60)
-        return run.returncode, run.stdout + run.stderr
-    finally:
-        server.terminate()
-        server.wait()
+    server = f"-screen 0 1280x1024x24 -dpi {dpi} -noreset"
+    run = subprocess.run([WITH_X, "-s", server, "sh", "-c", CASE_SCRIPT, "case",
+                          "" if xft_dpi is None else str(xft_dpi), test, factor],
+                         capture_output=True, text=True, timeout=60)
+    return run.returncode, run.stdout + run.stderr
 
 
 def main():
