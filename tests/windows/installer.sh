@@ -20,24 +20,13 @@ export WINEPREFIX=$(realpath -m "$3") WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko dialogs, and no menu entries for Linux desktops in $HOME.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 trap 'wineserver --kill >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-passed=0 failed=0
 title='mil / mm 单位转换工具'
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\milmm'
 unset TCL_LIBRARY TK_LIBRARY TCLLIBPATH WINEPATH
-
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
+source "$(dirname "$0")/checks.sh"
 check() {  # WHAT COMMAND...: passes or fails WHAT by COMMAND's status
   local what=$1; shift
   if "$@"; then pass "$what"; else fail "$what"; fi
-}
-# wait_for WHAT COMMAND...: runs COMMAND until it succeeds; gives up after
-# 30 s (a hang, not a measurement).
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 150); do "$@" && return 0; sleep 0.2; done
-  echo "gave up waiting for $what" >&2
-  return 1
 }
 
 # A shortcut keeps its target in the ANSI code page too, which under an
@@ -103,12 +92,10 @@ REG
 }
 entry_for() { diff <(expected_entry "$1") <(entry); }
 
-window_of() { xdotool search --name "^$title\$" 2>/dev/null | tail -n 1; }
-has_window() { [[ -n $(window_of) ]]; }
 # The program behind the window: Wine names a process by its Windows path.
 program_of_window() {
   local pid
-  pid=$(xprop -id "$(window_of)" _NET_WM_PID | sed 's/.* = //')
+  pid=$(xprop -id "$(window_of "$title")" _NET_WM_PID | sed 's/.* = //')
   tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1
 }
 gone() { [[ ! -e $(unix "$1") ]]; }
@@ -149,11 +136,11 @@ check "the uninstall entry names $chosen" entry_for "$chosen"
 
 # Opened as the Start menu opens it.
 wine start "$(winepath -w "$shortcut" | tr -d '\r')" >/dev/null 2>&1
-if wait_for "the milmm window" has_window; then
+if wait_for "the milmm window" has_window "$title"; then
   check "the shortcut starts $chosen\\milmm.exe, which shows its window" \
     [ "$(program_of_window)" == "$chosen\\milmm.exe" ]
   wine taskkill /im milmm.exe >/dev/null 2>&1
-  wait_for "milmm to end" eval '! has_window' || fail "milmm.exe did not end"
+  wait_for "milmm to end" eval '! has_window "$title"' || fail "milmm.exe did not end"
 else
   fail "the shortcut opened no milmm window"
 fi

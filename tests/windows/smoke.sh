@@ -16,22 +16,10 @@ reference_exe=$(realpath "$2")
 keep=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
 title='mil / mm 单位转换工具'
 # Nothing from the build or the machine may stand in for the package.
 unset TCL_LIBRARY TK_LIBRARY TCLLIBPATH WINEPATH
-
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
-
-# wait_for WHAT COMMAND...: runs COMMAND until it succeeds; gives up after
-# 30 s (a hang, not a measurement).
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 150); do "$@" && return 0; sleep 0.2; done
-  echo "gave up waiting for $what" >&2
-  return 1
-}
+source "$(dirname "$0")/checks.sh"
 
 # start NAME DIR EXE ARGS...: runs EXE in DIR in the background; its output
 # goes to $work/NAME.out and its exit status to $work/NAME.status.
@@ -46,8 +34,6 @@ start() {
   ) &
 }
 exited() { [[ -f $work/$1.status ]]; }
-window_of() { xdotool search --name "^$1\$" 2>/dev/null | tail -n 1; }
-has_window() { [[ -n $(window_of "$1") ]]; }
 
 # close NAME EXE: closes the program's window as the window manager would
 # and waits for it to end.
