@@ -13,7 +13,6 @@ namespace tk_startup {
 namespace {
 
 InputMethodStart im_start;
-bool starting = false;  // inside Tk_Init
 
 }  // namespace
 
@@ -22,29 +21,41 @@ const InputMethodStart& input_method_start() { return im_start; }
 }  // namespace tk_startup
 
 #ifdef MILMM_X11_INPUT_METHOD
-// 1. One input method open instead of three.
+// 1. The input method opens once, and after the window's first paint.
 //
 // Tk 8.6's TkpOpenDisplay opens the display's input method (XOpenIM), then
 // calls XRegisterIMInstantiateCallback so as to hear of an input method
 // server that starts later. libX11 answers that call by opening and closing
 // an input method of its own to see whether one can be had, and if so calls
 // Tk back at once; Tk's callback opens the input method again (dropping the
-// first one without closing it) and unregisters itself. So whenever the
-// first open gave Tk an input method, the registration ends where it began,
-// with Tk holding an input method of the same kind and nothing registered,
-// at the cost of two more opens. Each open of libX11's own input method
-// parses the locale's Compose table (about 600 KB).
+// first one without closing it) and unregisters itself. Each open of
+// libX11's own input method parses the locale's Compose table (about
+// 600 KB), and every window that then gets an event before the first paint
+// gets an input context (two round trips each). None of that is needed to
+// show the window.
 //
-// These two definitions take the place of libX11's for Tk (the executable's
-// symbols come first) while Tk_Init runs: the registration is left out when
-// Tk's XOpenIM just gave it an input method, and goes to libX11 as Tk made
-// it when Tk has none, so that a server that starts later is still found.
-// Outside Tk_Init both only pass the call on. (Tk registers again by itself
-// when a server's input method goes away.)
+// Tk itself copes with an input method that comes later: that is what its
+// callback is for, and each window keeps the input method generation its
+// context was made for, so that every window makes a new context on its
+// next event once the generation moves on. Here, while Tk_Init runs, Tk's
+// XOpenIM is answered "none yet" and its registration is held back. After
+// the first paint (the root's first Expose, then nothing left to draw)
+// milmm calls Tk's own callback, as libX11 would when a server starts:
+// Tk opens the input method once, takes its style, moves the generation on
+// and unregisters, which is where its start would have ended. Should Tk
+// still have no input method then, the registration goes to libX11 as Tk
+// made it, so that a server that starts later is still found. Outside these
+// moments the definitions below only pass the call on. (Tk registers again
+// by itself when a server's input method goes away.)
 //
-// The proper fix is in Tk: register only when the open failed. Should a
-// newer Tk open its input method another way, the tests see it in
-// input_method_start() (one open, the registration seen) and fail.
+// What this changes is only when: keys that reach the window in the few
+// milliseconds between its first paint and the open are read without an
+// input method, as Tk reads them when none is running.
+//
+// The proper fix is in Tk: open the input method when a window first takes
+// the focus, and register only when the open failed. Should a newer Tk ask
+// for its input method another way, init() fails (an open answered with no
+// registration to make up for it), and the tests see the counts change.
 namespace {
 
 template <class Function>
@@ -52,31 +63,139 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+enum class Phase { passing, tk_init, opening };
+Phase phase = Phase::passing;
+
+// Tk's registration, held from Tk_Init to the first paint.
+struct Registration {
+  Display* display = nullptr;
+  XIDProc callback = nullptr;
+  XPointer client_data = nullptr;
+};
+Registration held;
+XIM opened_im = nullptr;
+
+Bool register_with_libx11(const Registration& r) {
+  static const auto real =
+      next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
+  return real(r.display, nullptr, nullptr, nullptr, r.callback, r.client_data);
+}
+
+// Tk's callback, called as libX11 would call it, then the registration passed
+// on if Tk still has no input method.
+void open_input_method() {
+  const Registration registration = held;
+  held = {};
+  phase = Phase::opening;
+  opened_im = nullptr;
+  registration.callback(registration.display, registration.client_data, nullptr);
+  phase = Phase::passing;
+  auto& start = tk_startup::im_start;
+  start.opened = opened_im != nullptr;
+  if (!start.opened) start.registered = register_with_libx11(registration);
+}
+
+// Once the window is drawn: nothing is left to do after a sync with the
+// server, neither events (the Expose of widgets mapped late, say) nor idle
+// work (the redraws they set off). Runs as an idle handler, so only when no
+// event is waiting; the idle work queued behind it runs here, as under
+// `update idletasks`, and events send it back to the queue behind them.
+void when_drawn(ClientData) {
+  for (;;) {
+    XSync(held.display, False);
+    if (QLength(held.display) > 0) {
+      Tcl_DoWhenIdle(when_drawn, nullptr);
+      return;
+    }
+    if (!Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) break;
+  }
+  open_input_method();
+}
+
+void on_first_expose(ClientData client_data, XEvent*) {
+  Tk_DeleteEventHandler(static_cast<Tk_Window>(client_data), ExposureMask, on_first_expose,
+                        client_data);
+  Tcl_DoWhenIdle(when_drawn, nullptr);
+}
+
 }  // namespace
 
 extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* res_class) {
   static const auto real = next<decltype(&XOpenIM)>("XOpenIM");
+  auto& start = tk_startup::im_start;
+  if (phase == Phase::tk_init) {
+    ++start.deferred;
+    return nullptr;
+  }
   XIM im = real(display, db, res_name, res_class);
-  if (tk_startup::starting) {
-    ++tk_startup::im_start.opens;
-    tk_startup::im_start.opened = im != nullptr;
+  if (phase == Phase::opening) {
+    ++start.opens;
+    opened_im = im;
   }
   return im;
+}
+
+extern "C" Status XCloseIM(XIM im) {
+  static const auto real = next<decltype(&XCloseIM)>("XCloseIM");
+  // Tk closes an input method it has just opened when it finds no style it
+  // can use: it has none then.
+  if (phase == Phase::opening && im == opened_im) opened_im = nullptr;
+  return real(im);
 }
 
 extern "C" Bool XRegisterIMInstantiateCallback(Display* display, XrmDatabase db, char* res_name,
                                                char* res_class, XIDProc callback,
                                                XPointer client_data) {
+  if (phase == Phase::tk_init && !held.callback && !db && !res_name && !res_class) {
+    held = {display, callback, client_data};
+    return True;
+  }
   static const auto real =
       next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
-  if (tk_startup::starting) {
-    auto& start = tk_startup::im_start;
-    ++start.registrations;
-    if (start.opened) return True;
-    start.registered = true;
-  }
   return real(display, db, res_name, res_class, callback, client_data);
 }
+
+extern "C" Bool XUnregisterIMInstantiateCallback(Display* display, XrmDatabase db,
+                                                 char* res_name, char* res_class,
+                                                 XIDProc callback, XPointer client_data) {
+  // Tk's callback unregisters itself: there is nothing at libX11's to undo.
+  if (phase == Phase::opening) return True;
+  static const auto real =
+      next<decltype(&XUnregisterIMInstantiateCallback)>("XUnregisterIMInstantiateCallback");
+  return real(display, db, res_name, res_class, callback, client_data);
+}
+
+namespace {
+
+// Runs Tk_Init with the input method held back until the first paint.
+int tk_init_deferring_input_method(Tcl_Interp* interp) {
+  tk_startup::im_start = {};
+  held = {};
+  phase = Phase::tk_init;
+  const int status = Tk_Init(interp);
+  phase = Phase::passing;
+  if (status != TCL_OK) return status;
+  auto& start = tk_startup::im_start;
+  if (held.callback) {
+    start.held = true;
+    Tk_Window root = Tk_MainWindow(interp);
+    Tk_CreateEventHandler(root, ExposureMask, on_first_expose, root);
+  } else if (start.deferred > 0) {
+    // Tk was told "none yet" and will not ask again: it would never have an
+    // input method.
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("Tk's input method start is not the one milmm was "
+                                              "made for: no registration after the open",
+                                              -1));
+    return TCL_ERROR;
+  }
+  return TCL_OK;
+}
+
+}  // namespace
+#else
+namespace {
+int tk_init_deferring_input_method(Tcl_Interp* interp) { return Tk_Init(interp); }
+}  // namespace
 #endif
 
 namespace tk_startup {
@@ -236,11 +355,7 @@ proc tkInit {} {
 int init(Tcl_Interp* interp) {
   if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
   if (Tcl_EvalEx(interp, INIT_SCRIPT, -1, TCL_EVAL_GLOBAL) != TCL_OK) return TCL_ERROR;
-  im_start = {};
-  starting = true;
-  const int status = Tk_Init(interp);
-  starting = false;
-  return status;
+  return tk_init_deferring_input_method(interp);
 }
 
 }  // namespace tk_startup

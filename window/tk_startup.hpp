@@ -5,7 +5,8 @@
 // and how it fails loudly if a newer Tk no longer works the way it relies
 // on, instead of silently doing nothing or breaking input.
 //
-// 1. The X input method is opened once, not three times (X11 only).
+// 1. The X input method is opened once, not three times, and after the
+//    window's first paint (X11 only).
 // 2. Tk's class bindings for widgets the window never creates, and msgcat,
 //    load the first time they are needed instead of at start.
 #pragma once
@@ -19,12 +20,14 @@ namespace tk_startup {
 // Tk cannot start, or one saying which assumption about Tk no longer holds.
 int init(Tcl_Interp* interp);
 
-// What the last init() saw of Tk's input method start (for the tests).
+// What the last init() saw of Tk's input method start, and what happened
+// after the first paint (for the tests).
 struct InputMethodStart {
-  int opens = 0;             // XOpenIM calls during Tk_Init
-  bool opened = false;       // the last of them gave Tk an input method
-  int registrations = 0;     // XRegisterIMInstantiateCallback calls
-  bool registered = false;   // ... passed on to libX11
+  int deferred = 0;          // XOpenIM calls during Tk_Init, answered "none yet"
+  bool held = false;         // Tk's registration held until the first paint
+  int opens = 0;             // XOpenIM calls made by Tk's callback since
+  bool opened = false;       // ... which left Tk with an input method
+  bool registered = false;   // the registration then passed on to libX11
 };
 const InputMethodStart& input_method_start();
 
