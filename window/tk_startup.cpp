@@ -7,11 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-
-#include <optional>
-#include <system_error>
-#include <thread>
 #endif
 
 namespace tk_startup {
@@ -357,30 +352,7 @@ proc tkInit {} {
 
 }  // namespace
 
-#ifdef MILMM_X11_INPUT_METHOD
-// 3. Fontconfig reads its configuration while Tk starts.
-//
-// The window's first font makes Xft ask fontconfig for its configuration,
-// which reads some sixty XML files and the font caches (about 3 ms) before
-// the first widget can be measured. Tcl_Init and Tk_Init need no fonts, so
-// FcInit runs on a thread of its own meanwhile, and is waited for before
-// init() returns. FcInit is what Xft's first call would have run: the same
-// configuration, from the same environment. Fontconfig is thread-safe, and
-// should Xft come first after all, fontconfig keeps one of the two loads.
-// Without a thread to be had, the load happens later, as before.
-std::optional<std::jthread> load_fontconfig() {
-  try {
-    return std::jthread([] { FcInit(); });
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
-}
-#endif
-
 int init(Tcl_Interp* interp) {
-#ifdef MILMM_X11_INPUT_METHOD
-  const auto fontconfig = load_fontconfig();  // joined on the way out
-#endif
   if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
   if (Tcl_EvalEx(interp, INIT_SCRIPT, -1, TCL_EVAL_GLOBAL) != TCL_OK) return TCL_ERROR;
   return tk_init_deferring_input_method(interp);
