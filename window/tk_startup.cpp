@@ -66,7 +66,9 @@ Function next(const char* name) {
 enum class Phase { passing, tk_init, opening };
 Phase phase = Phase::passing;
 
-// Tk's registration, held from Tk_Init to the first paint.
+// Tk's registration, held from Tk_Init to the first paint. Tk opens a
+// display once per process: a second interpreter on it finds the
+// registration still held if no window has been painted yet.
 struct Registration {
   Display* display = nullptr;
   XIDProc callback = nullptr;
@@ -101,6 +103,7 @@ void open_input_method() {
 // event is waiting; the idle work queued behind it runs here, as under
 // `update idletasks`, and events send it back to the queue behind them.
 void when_drawn(ClientData) {
+  if (!held.callback) return;  // opened already, for another window
   for (;;) {
     XSync(held.display, False);
     if (QLength(held.display) > 0) {
@@ -170,7 +173,6 @@ namespace {
 // Runs Tk_Init with the input method held back until the first paint.
 int tk_init_deferring_input_method(Tcl_Interp* interp) {
   tk_startup::im_start = {};
-  held = {};
   phase = Phase::tk_init;
   const int status = Tk_Init(interp);
   phase = Phase::passing;
