@@ -77,10 +77,12 @@ struct Registration {
 Registration held;
 XIM opened_im = nullptr;
 
-Bool register_with_libx11(const Registration& r) {
+// libX11's own XRegisterIMInstantiateCallback.
+Bool libx11_register(Display* display, XrmDatabase db, char* res_name, char* res_class,
+                     XIDProc callback, XPointer client_data) {
   static const auto real =
       next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
-  return real(r.display, nullptr, nullptr, nullptr, r.callback, r.client_data);
+  return real(display, db, res_name, res_class, callback, client_data);
 }
 
 // Tk's callback, called as libX11 would call it, then the registration passed
@@ -94,7 +96,10 @@ void open_input_method() {
   phase = Phase::passing;
   auto& start = tk_startup::im_start;
   start.opened = opened_im != nullptr;
-  if (!start.opened) start.registered = register_with_libx11(registration);
+  if (!start.opened) {
+    start.registered = libx11_register(registration.display, nullptr, nullptr, nullptr,
+                                       registration.callback, registration.client_data);
+  }
 }
 
 // Once the window is drawn: nothing is left to do after a sync with the
@@ -153,9 +158,7 @@ extern "C" Bool XRegisterIMInstantiateCallback(Display* display, XrmDatabase db,
     held = {display, callback, client_data};
     return True;
   }
-  static const auto real =
-      next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
-  return real(display, db, res_name, res_class, callback, client_data);
+  return libx11_register(display, db, res_name, res_class, callback, client_data);
 }
 
 extern "C" Bool XUnregisterIMInstantiateCallback(Display* display, XrmDatabase db,
