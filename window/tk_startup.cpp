@@ -102,20 +102,23 @@ void open_input_method() {
   }
 }
 
-// Once the window is drawn: nothing is left to do after a sync with the
-// server, neither events (the Expose of widgets mapped late, say) nor idle
-// work (the redraws they set off). Runs as an idle handler, so only when no
-// event is waiting; the idle work queued behind it runs here, as under
-// `update idletasks`, and events send it back to the queue behind them.
-void when_drawn(ClientData) {
+// Once the window is drawn. Each round is an idle pass, then a timer (Tcl's
+// "after idle {after 0 ...}"): the timer syncs with the server and ends the
+// wait when that brought no events (the Expose of widgets mapped late, say)
+// and no idle work was left (the redraws those set off; one pass of them is
+// run here). The check is a timer, not an idle handler, and runs one pass,
+// not until none is left: inside a nested `update idletasks`, which runs
+// idle work only (Tk's dialogs run it), an idle check that found events
+// would be run again and again, and the events never handled.
+void check_drawn(ClientData);
+void idle_round(ClientData) { Tcl_CreateTimerHandler(0, check_drawn, nullptr); }
+
+void check_drawn(ClientData) {
   if (!held.callback) return;  // opened already, for another window
-  for (;;) {
-    XSync(held.display, False);
-    if (QLength(held.display) > 0) {
-      Tcl_DoWhenIdle(when_drawn, nullptr);
-      return;
-    }
-    if (!Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) break;
+  XSync(held.display, False);
+  if (QLength(held.display) > 0 || Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+    Tcl_DoWhenIdle(idle_round, nullptr);
+    return;
   }
   open_input_method();
 }
@@ -123,7 +126,7 @@ void when_drawn(ClientData) {
 void on_first_expose(ClientData client_data, XEvent*) {
   Tk_DeleteEventHandler(static_cast<Tk_Window>(client_data), ExposureMask, on_first_expose,
                         client_data);
-  Tcl_DoWhenIdle(when_drawn, nullptr);
+  Tcl_DoWhenIdle(idle_round, nullptr);
 }
 
 }  // namespace

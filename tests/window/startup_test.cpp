@@ -58,3 +58,16 @@ TEST(Startup, PassesTheRegistrationOnForAServer) {
   EXPECT_FALSE(start.opened);
   EXPECT_TRUE(start.registered);
 }
+
+TEST(Startup, OpensTheInputMethodWhenUpdateIdletasksRunsFirst) {
+  // `update idletasks` run before the window is first drawn (as Tk's
+  // dialogs run it) runs idle work only, and leaves the events queued: the
+  // check for the first paint must neither spin inside it nor wait on it.
+  unsetenv("XMODIFIERS");
+  App app;
+  tcl::Interp& tk = AppProbe::interp(app);
+  tk.call({"bind", ".", "<Expose>", "+if {\"%W\" eq \".\"} {after idle {update idletasks}}"});
+  show_until_opened(app);
+  EXPECT_EQ(tk_startup::input_method_start().opens, 1);
+  EXPECT_TRUE(tk_startup::input_method_start().opened);
+}
