@@ -41,6 +41,7 @@ App::App() : interp("milmm"), scale_factor(scale::factor_for_dpi(scale::display_
   interp.call({".", "configure", "-background", colour::BACKGROUND});
   _build_style();
   _build_ui();
+  _build_accessible();
 }
 
 void App::run() { interp.main_loop(); }
@@ -113,16 +114,48 @@ void App::_build_card(const char* card, const char* prompt, const char* var_name
   tcl::Widget(interp, "ttk::label", path + ".unit", {"-text", unit}).grid({"-row", 0, "-column", 4});
 }
 
+// What a screen reader hears of the window: every label that shows text, the
+// two entries named by their prompts, the results that follow them, and the
+// button. The root window is the application's window, named by its title.
+void App::_build_accessible() {
+  using accessible::Role;
+  std::vector<accessible::Element> elements = {{Role::text, ".title", "", ""}};
+  for (const char* card : {".card1", ".card2"}) {
+    const std::string path = card;
+    elements.insert(elements.end(), {
+        {Role::text, path + ".prompt", "", ""},
+        {Role::entry, path + ".entry", path + ".prompt", path + ".result"},
+        {Role::text, path + ".equals", "", ""},
+        {Role::result, path + ".result", path + ".unit", ""},
+        {Role::text, path + ".unit", "", ""},
+    });
+  }
+  elements.insert(elements.end(), {
+      {Role::button, ".btns.clear", "", ""},
+      {Role::text, ".tip", "", ""},
+      {Role::text, ".footer", "", ""},
+  });
+  accessibility = accessible::connect(interp, std::move(elements));
+}
+
+void App::announce(const tcl::Widget& widget) {
+  if (accessibility) accessibility->text_changed(widget.path());
+}
+
 void App::convert_mil() {
   mil_result.configure("-text", converted_text(mil_var.get(), [](double mil) {
                          return mil * conversion::MIL_TO_MM;
                        }));
+  announce(mil_entry);
+  announce(mil_result);
 }
 
 void App::convert_mm() {
   mm_result.configure("-text", converted_text(mm_var.get(), [](double mm) {
                         return mm / conversion::MIL_TO_MM;
                       }));
+  announce(mm_entry);
+  announce(mm_result);
 }
 
 void App::clear() {
@@ -130,4 +163,6 @@ void App::clear() {
   mm_var.set("");
   mil_result.configure("-text", conversion::PLACEHOLDER);
   mm_result.configure("-text", conversion::PLACEHOLDER);
+  announce(mil_result);
+  announce(mm_result);
 }

@@ -4,8 +4,10 @@
 // this class only reads the entries and shows the results.
 #pragma once
 
+#include "window/accessible.hpp"
 #include "window/tcl.hpp"
 
+#include <memory>
 #include <optional>
 
 class App {
@@ -33,6 +35,9 @@ class App {
   void _build_ui();
   void _build_card(const char* card, const char* prompt, const char* var_name, const char* unit,
                    tcl::Var& var, tcl::Widget& entry, tcl::Widget& result);
+  void _build_accessible();
+  // Tells a screen reader, if one listens, that `widget`'s text changed.
+  void announce(const tcl::Widget& widget);
   // A distance of the design, in pixels of a 96-DPI display, on this one.
   int px(int pixels) const;
 
@@ -51,4 +56,6 @@ class App {
   std::optional<tcl::Command> clear_command;
   std::optional<tcl::WriteTrace> mil_trace;
   std::optional<tcl::WriteTrace> mm_trace;
+  // After the widgets and traces, so that it is disconnected first.
+  std::unique_ptr<accessible::Bridge> accessibility;
 };
