@@ -3,7 +3,9 @@
 stderr, a non-zero exit status, no signal and no core file. Tk's scripts
 changed so that milmm's faster start no longer fits them count as such.
 
-Usage: start_failure_test.py PATH_TO_MILMM display|tk-changed|tk-scripts
+Usage: start_failure_test.py MILMM TK_LIBRARY display|tk-changed|tk-scripts
+  TK_LIBRARY   the helper that prints the script folder of the Tk milmm
+               links (tests/start/tk_library.cpp)
   display      no display, and a display that does not exist
   tk-changed   Tk's scripts not those milmm's start was made for
   tk-scripts   Tk's scripts missing; needs a mount namespace, and exits with
@@ -17,25 +19,35 @@ import subprocess
 import sys
 import tempfile
 
-TK_SCRIPTS = "/usr/share/tcltk/tk8.6"  # where Debian's Tk finds tk.tcl
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
 
 
-def hide_tk_scripts(empty):
+def tk_scripts(tk_library):
+    """The folder where the Tk that milmm links finds tk.tcl, as that Tk
+    itself says: another Tk than the system's has its scripts elsewhere."""
+    env = {k: v for k, v in os.environ.items() if k != "TK_LIBRARY"}
+    run = subprocess.run([tk_library], env=env, capture_output=True, text=True, timeout=30)
+    if run.returncode != 0 or not os.path.isfile(os.path.join(run.stdout.strip(), "tk.tcl")):
+        sys.exit(f"cannot tell Tk's script folder: {run.stdout.strip()!r} {run.stderr.strip()!r}")
+    return run.stdout.strip()
+
+
+def hide_tk_scripts(empty, scripts):
     """A command prefix that runs the program in a mount namespace where Tk's
     installed scripts are an empty folder. Tk falls back on them when
     TK_LIBRARY is unusable, so both must go for its scripts to be missing."""
     return ["unshare", "--mount", "sh", "-c",
-            f'mount --bind "{empty}" "{TK_SCRIPTS}" && exec "$0"']
+            f'mount --bind "{empty}" "{scripts}" && exec "$0"']
 
 
-def can_hide_tk_scripts(empty):
-    return subprocess.run(hide_tk_scripts(empty) + ["true"], capture_output=True).returncode == 0
+def can_hide_tk_scripts(empty, scripts):
+    return subprocess.run(hide_tk_scripts(empty, scripts) + ["true"], capture_output=True).returncode == 0
 
 
 def main():
     milmm = os.path.abspath(sys.argv[1])
-    group = sys.argv[2]
+    tk_library = os.path.abspath(sys.argv[2])
+    group = sys.argv[3]
     failures = []
     with tempfile.TemporaryDirectory() as work:
         empty = os.path.join(work, "empty")
@@ -52,7 +64,7 @@ def main():
             # Tk's library as a newer Tk might have it: tk.tcl no longer
             # sources the Text bindings that milmm's start puts off.
             changed = os.path.join(work, "tk-changed")
-            shutil.copytree(TK_SCRIPTS, changed)
+            shutil.copytree(tk_scripts(tk_library), changed)
             tk_tcl = os.path.join(changed, "tk.tcl")
             with open(tk_tcl, encoding="utf-8") as f:
                 script = f.read()
@@ -63,8 +75,8 @@ def main():
                       "Tk's start-up scripts are not those milmm was made for: text.tcl not sourced")]
         elif group != "tk-scripts":
             sys.exit(f"unknown group {group!r}")
-        elif can_hide_tk_scripts(empty):
-            cases = [("Tk scripts missing", hide_tk_scripts(empty),
+        elif can_hide_tk_scripts(empty, scripts := tk_scripts(tk_library)):
+            cases = [("Tk scripts missing", hide_tk_scripts(empty, scripts),
                       dict(os.environ, TK_LIBRARY=empty), "Can't find a usable tk.tcl")]
         else:
             print("SKIP Tk scripts missing: cannot make a mount namespace here")

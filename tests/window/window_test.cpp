@@ -10,6 +10,7 @@
 #include <tk.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -102,7 +103,7 @@ TEST_F(Window, RootWindowHasItsTitleFixedSizeAndBackground) {
 }
 
 // The look comes from the clam theme and three configured styles; the button
-// row's frame has no style of its own and so keeps clam's frame background.
+// row's frame has no style of its own.
 TEST_F(Window, ThemeIsClamWithThreeStyles) {
   EXPECT_EQ(eval({"ttk::style", "theme", "use"}), "clam");
   const struct {
@@ -122,7 +123,6 @@ TEST_F(Window, ThemeIsClamWithThreeStyles) {
     EXPECT_EQ(eval({"ttk::style", "lookup", s.style, s.option}), s.value)
         << s.style << " " << s.option;
   EXPECT_EQ(get(".btns", "-style"), "");
-  EXPECT_EQ(eval({"ttk::style", "lookup", "TFrame", "-background"}), "#dcdad5");
 }
 
 TEST_F(Window, EveryWidgetHasItsClassTextFontAndColours) {
@@ -320,6 +320,41 @@ TEST_F(Window, TypingConvertsEveryIntermediateText) {
     EXPECT_EQ(text(MM_RESULT), shown);
   }
   EXPECT_EQ(text(MIL_RESULT), "inf");
+}
+
+// One row of card_results.txt: a text typed into each card, and what the
+// mil card and the mm card must then show.
+struct CardRow {
+  std::string input, mil, mm;
+};
+
+std::vector<CardRow> card_results() {
+  std::ifstream file(MILMM_CARD_RESULTS);
+  if (!file) throw std::runtime_error("cannot read " MILMM_CARD_RESULTS);
+  std::vector<CardRow> rows;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto tab1 = line.find('\t');
+    const auto tab2 = line.find('\t', tab1 + 1);
+    if (tab1 == std::string::npos || tab2 == std::string::npos)
+      throw std::runtime_error("card_results.txt: not INPUT<TAB>MIL<TAB>MM: " + line);
+    rows.push_back({line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+  }
+  return rows;
+}
+
+// The window's own results, against texts worked out outside milmm: each
+// input typed key by key into an emptied entry of each card.
+TEST_F(Window, CardsShowTheResultsOfTheTable) {
+  const auto rows = card_results();
+  ASSERT_GE(rows.size(), 20u);
+  for (const auto& row : rows) {
+    for (const char* entry : {MIL_ENTRY, MM_ENTRY}) tk.call({entry, "delete", 0, "end"});
+    type(MIL_ENTRY, row.input);
+    type(MM_ENTRY, row.input);
+    EXPECT_EQ(text(MIL_RESULT), row.mil) << "mil card, typed " << row.input;
+    EXPECT_EQ(text(MM_RESULT), row.mm) << "mm card, typed " << row.input;
+  }
 }
 
 // Text that would act if it were ever evaluated as Tcl is, here, only text

@@ -1,0 +1,65 @@
+# How the tests are declared. Every test has a timeout and at least one
+# label (unit, window, e2e, windows, ...: `ctest -L window` runs one kind).
+# A test that needs X gets an X server of its own (scripts/with-x), so X
+# tests run side by side and `ctest` needs no server started by hand. Under
+# Wine they share the prefix's desktop instead, and take turns at it
+# (RESOURCE_LOCK wine_desktop); scripts/windows-test starts its X server.
+
+set(MILMM_WITH_X ${PROJECT_SOURCE_DIR}/scripts/with-x)
+
+# milmm_add_test(NAME name TIMEOUT seconds LABELS label...
+#                [X] [XVFB "Xvfb arguments"] [ENVIRONMENT VAR=value...]
+#                [PROPERTIES property value...] COMMAND command args...)
+# X runs the command under an Xvfb of its own; XVFB gives that server's
+# arguments instead of with-x's default screen.
+function(milmm_add_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "X" "NAME;TIMEOUT;XVFB" "LABELS;ENVIRONMENT;PROPERTIES;COMMAND")
+  if(NOT arg_NAME OR NOT arg_TIMEOUT OR NOT arg_LABELS OR NOT arg_COMMAND)
+    message(FATAL_ERROR "milmm_add_test: NAME, TIMEOUT, LABELS and COMMAND are required")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "milmm_add_test(${arg_NAME}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(command ${arg_COMMAND})
+  set(properties ${arg_PROPERTIES})
+  if(arg_X AND WIN32)
+    list(APPEND properties RESOURCE_LOCK wine_desktop)
+  elseif(arg_X)
+    if(DEFINED arg_XVFB)
+      set(command ${MILMM_WITH_X} -s ${arg_XVFB} ${command})
+    else()
+      set(command ${MILMM_WITH_X} ${command})
+    endif()
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND ${command})
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}" ${properties})
+  if(arg_ENVIRONMENT)
+    set_property(TEST ${arg_NAME} PROPERTY ENVIRONMENT ${arg_ENVIRONMENT})
+  endif()
+endfunction()
+
+# milmm_add_gtest(target [X] TIMEOUT seconds LABELS label...
+#                 [ENVIRONMENT VAR=value...])
+# Each of the target's GoogleTest cases becomes a test of its own; with X,
+# each runs under an Xvfb of its own.
+function(milmm_add_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "X" "TIMEOUT" "LABELS;ENVIRONMENT")
+  if(NOT arg_TIMEOUT OR NOT arg_LABELS)
+    message(FATAL_ERROR "milmm_add_gtest(${target}): TIMEOUT and LABELS are required")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "milmm_add_gtest(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(properties TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}")
+  if(arg_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${arg_ENVIRONMENT}")
+  endif()
+  if(arg_X AND WIN32)
+    list(APPEND properties RESOURCE_LOCK wine_desktop)
+  elseif(arg_X)
+    # GoogleTest's module runs the listing and every case through the
+    # target's emulator; listing needs no X, but a server costs little.
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${MILMM_WITH_X})
+  endif()
+  gtest_discover_tests(${target} PROPERTIES ${properties})
+endfunction()
