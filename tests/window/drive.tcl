@@ -106,7 +106,7 @@ proc drive::unown {} {
 # Types `text` as key presses. Keys for characters the keymap lacks must
 # have been bound with keymap first.
 proc drive::type {text} {
-    exec xdotool type --delay 30 $text
+    exec xdotool type --delay 30 -- $text  ;# "--": a text may start with "-"
 }
 
 # Binds keys for the given keysyms (e.g. UFF11), before milmm starts.
