@@ -253,7 +253,13 @@ TEST(Parse, FullwidthTwinsReadAsTheirAsciiText) {
     std::string text = rng() % 4 == 0 ? "-" : "";
     text += digits(rng() % 30) + (rng() % 2 ? "." : "") + std::string(rng() % 3 ? 0 : rng() % 400, '0') +
             digits(rng() % 25);
-    if (rng() % 2) text += "e" + std::string(rng() % 2 ? "-" : "") + std::to_string(rng() % 700);
+    // Appended piece by piece: GCC 12 at -O3 takes `"e" + std::string(...)`,
+    // an insert at the front, for an overlapping copy (-Wrestrict), and
+    // the order of the two draws is then fixed, not the compiler's choice.
+    if (rng() % 2) {
+      text += rng() % 2 ? "e-" : "e";
+      text += std::to_string(rng() % 700);
+    }
     texts.push_back(text);
   }
   const std::string near_misses = "0123456789.eE+-_ ,xin\t";
