@@ -10,11 +10,13 @@
 #include <tk.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -329,7 +331,10 @@ struct CardRow {
 };
 
 std::vector<CardRow> card_results() {
-  std::ifstream file(MILMM_CARD_RESULTS);
+  // The path is UTF-8 and may hold any script; as a u8string it reaches
+  // Windows' file functions whole, not through the ANSI code page.
+  constexpr std::string_view table = MILMM_CARD_RESULTS;
+  std::ifstream file(std::filesystem::path(std::u8string(table.begin(), table.end())));
   if (!file) throw std::runtime_error("cannot read " MILMM_CARD_RESULTS);
   std::vector<CardRow> rows;
   for (std::string line; std::getline(file, line);) {
