@@ -50,10 +50,7 @@ function(milmm_add_gtest target)
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "milmm_add_gtest(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  set(properties TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}")
-  if(arg_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${arg_ENVIRONMENT}")
-  endif()
+  set(properties TIMEOUT ${arg_TIMEOUT})
   if(arg_X AND WIN32)
     list(APPEND properties RESOURCE_LOCK wine_desktop)
   elseif(arg_X)
@@ -62,4 +59,16 @@ function(milmm_add_gtest target)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${MILMM_WITH_X})
   endif()
   gtest_discover_tests(${target} PROPERTIES ${properties})
+  # gtest_discover_tests splits lists given as PROPERTIES (two labels become
+  # a label and a property name), so labels and environment are set by a
+  # file of our own, which CTest reads after the target's list of tests.
+  set(lists "LABELS [==[${arg_LABELS}]==]")
+  if(arg_ENVIRONMENT)
+    string(APPEND lists " ENVIRONMENT [==[${arg_ENVIRONMENT}]==]")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${target}_TESTS)\n"
+                     "  set_tests_properties(\"\${test}\" PROPERTIES ${lists})\n"
+                     "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
