@@ -176,8 +176,12 @@ if wait_for "milmm to start" has_window "$title"; then
   check "a silent install while milmm runs ends with status 2 ($status)" [ "$status" == 2 ]
   check "and changes nothing" unchanged
 
+  # Its status shows only when it runs in place (_?=, last and unquoted);
+  # cmd cannot take a program path with blanks unquoted, so the uninstaller
+  # runs from a copy, for the installation in $chosen all the same.
+  cp "$(unix "$chosen")/uninstall.exe" "$(unix 'C:\下载')/uninstall.exe"
   status=0
-  wine cmd /c "$chosen\\uninstall.exe /S _?=$chosen" >/dev/null 2>&1 || status=$?
+  wine cmd /c "C:\\下载\\uninstall.exe /S _?=$chosen" >/dev/null 2>&1 || status=$?
   check "a silent uninstall while milmm runs ends with status 2 ($status)" [ "$status" == 2 ]
   check "and changes nothing" unchanged
 
@@ -209,7 +213,9 @@ if wait_for "milmm to start" has_window "$title"; then
     # one installed), the components, and the finish page, which starts milmm.
     for _ in $(seq 40); do
       kill -0 "$setup_pid" 2>/dev/null || break
-      w=$(window_of "$title 安装") && [[ -n $w ]] && press Return "$w"
+      # A page's window title ends in a blank, the box's does not.
+      w=$(xdotool search --name "^$title 安装 " 2>/dev/null | tail -n 1)
+      [[ -n $w ]] && press Return "$w"
       sleep 1
     done
     wait "$setup_pid" 2>/dev/null || true
