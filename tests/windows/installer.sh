@@ -159,16 +159,20 @@ state() {
 }
 unchanged() { diff "$work/before" <(state "$chosen"); }
 # The message box of the (un)installer whose window title is TITLE: with
-# no page open yet, the only window of that title.
+# no page open yet, the only window of that title. Taken when it shows:
+# xdotool's search can miss it while another program's windows go.
 box_of() { window_of "$1"; }
 # press KEY WINDOW: focuses WINDOW and sends it KEY (Return: 重试, the
 # default button; Escape: 取消).
 press() {
   xdotool mousemove --window "$2" 5 5 click 1 >/dev/null 2>&1 || true
-  xdotool windowfocus --sync "$2" key "$1" >/dev/null 2>&1
+  xdotool windowfocus "$2" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key "$1"
 }
 
 wine "$(winepath -w "$(unix "$chosen")/milmm.exe" | tr -d '\r')" >/dev/null 2>&1 &
+milmm_pid=$!
 if wait_for "milmm to start" has_window "$title"; then
   state "$chosen" >"$work/before"
 
@@ -189,33 +193,36 @@ if wait_for "milmm to start" has_window "$title"; then
   uninstall=$(entry | sed -n 's/^"UninstallString"="\(.*\)"$/\1/p' | sed 's/\\\(.\)/\1/g')
   uninstall=${uninstall#\"} uninstall=${uninstall%\"}
   wine "$uninstall" >/dev/null 2>&1 &
+  uninstall_pid=$!
   if wait_for "the uninstaller's message box" has_window "$title 卸载"; then
+    box=$(box_of "$title 卸载")
     pass "uninstalling while milmm runs asks to close it first"
     check "while it asks, nothing has changed" unchanged
-    press Escape "$(box_of "$title 卸载")"
+    press Escape "$box" || fail "could not press 取消"
     wait_for "the uninstaller to end" eval '! has_window "$title 卸载"' &&
       pass "取消 ends the uninstaller" || fail "the uninstaller is still there after 取消"
     check "and nothing has changed, the entry kept" unchanged
   else
     fail "no message box of the uninstaller while milmm runs"
   fi
-  wait
+  wait "$uninstall_pid" 2>/dev/null || true
 
   wine 'C:\下载\milmm-setup.exe' >/dev/null 2>&1 &
   setup_pid=$!
   if wait_for "the installer's message box" has_window "$title 安装"; then
+    box=$(box_of "$title 安装")
     pass "installing while milmm runs asks to close it first"
     check "while it asks, nothing has changed" unchanged
-    wine taskkill /im milmm.exe >/dev/null 2>&1
+    wine taskkill /im milmm.exe >/dev/null 2>&1 || true
     wait_for "milmm to end" eval '! has_window "$title"' || fail "milmm.exe did not end"
-    press Return "$(box_of "$title 安装")"
+    press Return "$box" || fail "could not press 重试"
     # Then the pages, each taken with its default button: the folder (the
     # one installed), the components, and the finish page, which starts milmm.
     for _ in $(seq 40); do
       kill -0 "$setup_pid" 2>/dev/null || break
       # A page's window title ends in a blank, the box's does not.
-      w=$(xdotool search --name "^$title 安装 " 2>/dev/null | tail -n 1)
-      [[ -n $w ]] && press Return "$w"
+      w=$(xdotool search --name "^$title 安装 " 2>/dev/null | tail -n 1) || true
+      [[ -z $w ]] || press Return "$w" || true
       sleep 1
     done
     wait "$setup_pid" 2>/dev/null || true
@@ -227,7 +234,8 @@ if wait_for "milmm to start" has_window "$title"; then
     fail "no message box of the installer while milmm runs"
     wine taskkill /f /im milmm-setup.exe >/dev/null 2>&1 || true
   fi
-  wait
+  wine taskkill /im milmm.exe >/dev/null 2>&1 || true
+  wait "$setup_pid" "$milmm_pid" 2>/dev/null || true
 else
   fail "$chosen\\milmm.exe shows no window"
 fi
