@@ -150,10 +150,12 @@ else
 fi
 
 # --- While milmm runs, nothing changes -------------------------------------
-# What an (un)installer could change: every file under DIR with its hash, the
-# shortcuts anywhere in the profile, and the uninstall entry.
+# What an (un)installer could change: every file under DIR with its hash and
+# its time of change (a file written again with the same bytes is a change
+# too), the shortcuts anywhere in the profile, and the uninstall entry.
 state() {
-  (cd "$(unix "$1")" && find . -type f -exec sha256sum {} + | sort -k 2)
+  (cd "$(unix "$1")" && find . -type f -exec sha256sum {} + | sort -k 2 &&
+     find . -type f -printf '%p %T@\n' | sort)
   shortcuts
   entry
 }
@@ -190,7 +192,7 @@ if wait_for "milmm to start" has_window "$title"; then
   check "and changes nothing" unchanged
 
   # The entry's UninstallString, as Settings -> Apps runs it.
-  uninstall=$(entry | sed -n 's/^"UninstallString"="\(.*\)"$/\1/p' | sed 's/\\\(.\)/\1/g')
+  uninstall=$(entry | sed -n 's/^"UninstallString"="\(.*\)"$/\1/p' | sed 's/\\\(.\)/\1/g') || true
   uninstall=${uninstall#\"} uninstall=${uninstall%\"}
   wine "$uninstall" >/dev/null 2>&1 &
   uninstall_pid=$!
