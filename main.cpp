@@ -21,10 +21,29 @@ void show_error(std::string_view message) {
   MessageBoxW(nullptr, text.c_str(), L"milmm", MB_OK | MB_ICONERROR);
 }
 
+// Held while milmm runs, so that its installer and uninstaller can tell and
+// wait instead of replacing or removing files in use. Local\: one per
+// session, as the per-user install is. Closed (released) when main returns.
+class RunningMutex {
+ public:
+  RunningMutex() : handle_(CreateMutexW(nullptr, FALSE, L"Local\\milmm-running")) {}
+  ~RunningMutex() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  RunningMutex(const RunningMutex&) = delete;
+  RunningMutex& operator=(const RunningMutex&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
 }  // namespace
 #endif
 
 int main() {
+#ifdef _WIN32
+  const RunningMutex running;
+#endif
   try {
     App app;
     app.run();

@@ -2,6 +2,9 @@
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev)
 # The window's texts are Chinese: without a CJK font Tk draws boxes.
 RUN_PACKAGES=(fonts-wqy-microhei)
+# scripts/screenshot draws with Noto Sans CJK SC: WenQuanYi Micro Hei swaps
+# the glyphs of U+21C4 and U+21C6.
+SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 # xrdb (x11-xserver-utils) sets Xft.dpi for the display-scale test. The
 # input method test: fcitx with pinyin, localedef's sources for zh_CN
 # (locales), and core X fonts, without which Tk's input context for fcitx

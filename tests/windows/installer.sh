@@ -7,7 +7,10 @@
 # holds a space and Chinese characters replaces it, and its shortcut starts
 # the installed milmm.exe, which shows its window; the entry's uninstall
 # string, run silently, removes the files, the shortcut and the entry, and
-# leaves a file of the user's where it was.
+# leaves a file of the user's where it was. While milmm runs, neither the
+# installer nor the uninstaller changes anything: each asks to close it
+# (重试/取消), and silently ends with status 2; a reinstall keeps the desktop
+# shortcut the user had chosen.
 #
 # Usage: installer.sh SETUP_EXE ZIP PREFIX_DIR   (PREFIX_DIR is made anew,
 # and removed again when every check passes)
@@ -74,10 +77,11 @@ entry() {
 }
 # What the entry must hold for an installation in DIR: EstimatedSize counts
 # each file in KiB, rounded up, as the installer does.
-expected_entry() {
+expected_entry() {  # DIR [DESKTOP_SHORTCUT]
   local kib esc=${1//\\/\\\\}
   kib=$(find "$package" -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
   cat <<REG
+"DesktopShortcut"=dword:0000000${2:-0}
 "DisplayIcon"="$esc\\\\milmm.exe"
 "DisplayName"="$title"
 "DisplayVersion"="$version"
@@ -90,7 +94,7 @@ expected_entry() {
 "UninstallString"="\\"$esc\\\\uninstall.exe\\""
 REG
 }
-entry_for() { diff <(expected_entry "$1") <(entry); }
+entry_for() { diff <(expected_entry "$@") <(entry); }
 
 # The program behind the window: Wine names a process by its Windows path.
 program_of_window() {
@@ -144,6 +148,109 @@ if wait_for "the milmm window" has_window "$title"; then
 else
   fail "the shortcut opened no milmm window"
 fi
+
+# --- While milmm runs, nothing changes -------------------------------------
+# What an (un)installer could change: every file under DIR with its hash and
+# its time of change (a file written again with the same bytes is a change
+# too), the shortcuts anywhere in the profile, and the uninstall entry.
+state() {
+  (cd "$(unix "$1")" && find . -type f -exec sha256sum {} + | sort -k 2 &&
+     find . -type f -printf '%p %T@\n' | sort)
+  shortcuts
+  entry
+}
+unchanged() { diff "$work/before" <(state "$chosen"); }
+# The message box of the (un)installer whose window title is TITLE: with
+# no page open yet, the only window of that title. Taken when it shows:
+# xdotool's search can miss it while another program's windows go.
+box_of() { window_of "$1"; }
+# press KEY WINDOW: focuses WINDOW and sends it KEY (Return: 重试, the
+# default button; Escape: 取消).
+press() {
+  xdotool mousemove --window "$2" 5 5 click 1 >/dev/null 2>&1 || true
+  xdotool windowfocus "$2" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key "$1"
+}
+
+wine "$(winepath -w "$(unix "$chosen")/milmm.exe" | tr -d '\r')" >/dev/null 2>&1 &
+milmm_pid=$!
+if wait_for "milmm to start" has_window "$title"; then
+  state "$chosen" >"$work/before"
+
+  status=0; run_setup "/D=$chosen" || status=$?
+  check "a silent install while milmm runs ends with status 2 ($status)" [ "$status" == 2 ]
+  check "and changes nothing" unchanged
+
+  # Its status shows only when it runs in place (_?=, last and unquoted);
+  # cmd cannot take a program path with blanks unquoted, so the uninstaller
+  # runs from a copy, for the installation in $chosen all the same.
+  cp "$(unix "$chosen")/uninstall.exe" "$(unix 'C:\下载')/uninstall.exe"
+  status=0
+  wine cmd /c "C:\\下载\\uninstall.exe /S _?=$chosen" >/dev/null 2>&1 || status=$?
+  check "a silent uninstall while milmm runs ends with status 2 ($status)" [ "$status" == 2 ]
+  check "and changes nothing" unchanged
+
+  # The entry's UninstallString, as Settings -> Apps runs it.
+  uninstall=$(entry | sed -n 's/^"UninstallString"="\(.*\)"$/\1/p' | sed 's/\\\(.\)/\1/g') || true
+  uninstall=${uninstall#\"} uninstall=${uninstall%\"}
+  wine "$uninstall" >/dev/null 2>&1 &
+  uninstall_pid=$!
+  if wait_for "the uninstaller's message box" has_window "$title 卸载"; then
+    box=$(box_of "$title 卸载")
+    pass "uninstalling while milmm runs asks to close it first"
+    check "while it asks, nothing has changed" unchanged
+    press Escape "$box" || fail "could not press 取消"
+    wait_for "the uninstaller to end" eval '! has_window "$title 卸载"' &&
+      pass "取消 ends the uninstaller" || fail "the uninstaller is still there after 取消"
+    check "and nothing has changed, the entry kept" unchanged
+  else
+    fail "no message box of the uninstaller while milmm runs"
+  fi
+  wait "$uninstall_pid" 2>/dev/null || true
+
+  wine 'C:\下载\milmm-setup.exe' >/dev/null 2>&1 &
+  setup_pid=$!
+  if wait_for "the installer's message box" has_window "$title 安装"; then
+    box=$(box_of "$title 安装")
+    pass "installing while milmm runs asks to close it first"
+    check "while it asks, nothing has changed" unchanged
+    wine taskkill /im milmm.exe >/dev/null 2>&1 || true
+    wait_for "milmm to end" eval '! has_window "$title"' || fail "milmm.exe did not end"
+    press Return "$box" || fail "could not press 重试"
+    # Then the pages, each taken with its default button: the folder (the
+    # one installed), the components, and the finish page, which starts milmm.
+    for _ in $(seq 40); do
+      kill -0 "$setup_pid" 2>/dev/null || break
+      # A page's window title ends in a blank, the box's does not.
+      w=$(xdotool search --name "^$title 安装 " 2>/dev/null | tail -n 1) || true
+      [[ -z $w ]] || press Return "$w" || true
+      sleep 1
+    done
+    wait "$setup_pid" 2>/dev/null || true
+    check "after milmm is closed and 重试, the install completes" installed "$chosen"
+    check "with its entry" entry_for "$chosen"
+    wine taskkill /im milmm.exe >/dev/null 2>&1 || true  # started by the finish page
+    wait_for "milmm to end" eval '! has_window "$title"' || true
+  else
+    fail "no message box of the installer while milmm runs"
+    wine taskkill /f /im milmm-setup.exe >/dev/null 2>&1 || true
+  fi
+  wine taskkill /im milmm.exe >/dev/null 2>&1 || true
+  wait "$setup_pid" "$milmm_pid" 2>/dev/null || true
+else
+  fail "$chosen\\milmm.exe shows no window"
+fi
+
+# --- A reinstall keeps the desktop shortcut ---------------------------------
+# As an install where the user ticked it leaves the entry; the next silent
+# install must make the shortcut and record the choice again for the one after.
+desktop_shortcut=$(winepath -u "$(wine cmd /c echo '%USERPROFILE%' | tr -d '\r')\\Desktop")/'mil ∕ mm 单位转换工具.lnk'
+wine reg add "$key" /v DesktopShortcut /t REG_DWORD /d 1 /f >/dev/null 2>&1
+run_setup "/D=$chosen"
+run_setup "/D=$chosen"
+check "two reinstalls later, the desktop shortcut chosen is there" [ -f "$desktop_shortcut" ]
+check "and the entry still records it" entry_for "$chosen" 1
 
 # --- Uninstall, by the entry's QuietUninstallString -------------------------
 # "PROGRAM" ARGS, run as Windows runs it; the uninstaller copies itself to
