@@ -100,7 +100,8 @@ class Loader final : public Bridge {
   }
 
   // The first paint is done once, after the root's first Expose, a round
-  // of idle work (Tk's redraws) ends with no event left from the server.
+  // of idle work (Tk's redraws) ends with no event left from the server:
+  // a timer set from an idle call runs after that round.
   static void on_expose(ClientData data, XEvent*) {
     auto* self = static_cast<Loader*>(data);
     Tk_DeleteEventHandler(self->main_, ExposureMask, on_expose, self);
@@ -120,7 +121,9 @@ class Loader final : public Bridge {
     }
     Display* display = Tk_Display(self->main_);
     XSync(display, False);
-    if (QLength(display) > 0 || Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+    // Idle work is not run here: the input method's own wait for the
+    // paint (tk_startup.cpp) runs it, and each would find the other's.
+    if (QLength(display) > 0) {
       self->wait_ = Wait::idle;
       Tcl_DoWhenIdle(idle_round, self);
       return;
