@@ -125,6 +125,8 @@ class AtkBridge final : public accessible::Bridge {
  private:
   static void check_active(ClientData bridge);
   bool active_check_pending_ = false;
+  static void tell_entries(ClientData bridge);
+  bool entries_pending_ = false;
 
   // GLib's default main context, run from Tcl's event loop.
   static void setup(ClientData bridge, int flags);
@@ -520,6 +522,7 @@ AtkBridge::~AtkBridge() {
   atk_bridge_adaptor_cleanup();
   the_bridge = nullptr;
   if (active_check_pending_) Tcl_CancelIdleCall(check_active, this);
+  if (entries_pending_) Tcl_CancelIdleCall(tell_entries, this);
   Tcl_DeleteEventSource(setup, check, this);
   unwatch_files();
   // A dispatch still queued finds no source to run: Tcl drops it below.
@@ -567,6 +570,13 @@ void AtkBridge::text_changed(const std::string& path) {
     AtkObject* object = object_of(*element);
     Node& node = *node_of(object);
     if (node.gone) return;
+    if (element->role == Role::entry) {
+      // A write to the entry's variable reaches the entry after the
+      // window's own trace has run: its text is read once both are done.
+      if (!entries_pending_) Tcl_DoWhenIdle(tell_entries, this);
+      entries_pending_ = true;
+      return;
+    }
     tell_text(object, node, model.text(*element));
     if (element->role != Role::result) return;
     g_object_notify(G_OBJECT(object), "accessible-name");
@@ -599,6 +609,20 @@ void AtkBridge::tell_text(AtkObject* object, Node& node, const std::string& text
     g_signal_emit_by_name(object, "text-remove", at, removed, substring(old, at, at + removed).c_str());
   if (inserted > 0)
     g_signal_emit_by_name(object, "text-insert", at, inserted, substring(text, at, at + inserted).c_str());
+}
+
+void AtkBridge::tell_entries(ClientData data) {
+  auto* bridge = static_cast<AtkBridge*>(data);
+  bridge->entries_pending_ = false;
+  for (const Element& element : bridge->model.elements()) {
+    if (element.role != Role::entry) continue;
+    AtkObject* object = bridge->object_of(element);
+    Node& node = *node_of(object);
+    if (!node.gone) {
+      const std::string text = guarded([&] { return bridge->model.text(element); }, node.told_text);
+      bridge->tell_text(object, node, text);
+    }
+  }
 }
 
 void AtkBridge::on_focus(const Element& element, bool focused) {
