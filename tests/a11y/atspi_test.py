@@ -4,7 +4,9 @@ relations), a click where AT-SPI says the mil entry is, keys typed with
 xdotool, the text, caret and result read back and the events heard, Tab,
 and Clear pressed through its action. Run inside tests/a11y/atspi-session,
 under an X server of its own.
-  atspi_test.py MILMM XWIN
+  atspi_test.py MILMM XWIN [RUNNER...]
+RUNNER, if given, is a command milmm runs under (valgrind, for instance);
+milmm must then end with status 0 when its window is closed.
 (/usr/bin/python3: pyatspi is Debian's package, for Debian's Python.)
 """
 import os
@@ -16,6 +18,7 @@ import pyatspi
 from gi.repository import GLib
 
 MILMM, XWIN = sys.argv[1:3]
+RUNNER = sys.argv[3:]
 TITLE = "mil / mm 单位转换工具"
 DASH = "\u2014"
 failures = []
@@ -50,7 +53,7 @@ def pump(seconds=0.0):
         time.sleep(0.02)
 
 
-def wait_for(what, check, seconds=5):
+def wait_for(what, check, seconds=10):
     """Pumps events until check() is true; gives its last value."""
     end = time.monotonic() + seconds
     while True:
@@ -110,9 +113,9 @@ def main():
                  "object:property-change:accessible-description", "object:state-changed:focused",
                  "object:text-caret-moved", "focus:", "window:activate"):
         pyatspi.Registry.registerEventListener(on_event, kind)
-    milmm = subprocess.Popen([MILMM])
+    milmm = subprocess.Popen([*RUNNER, MILMM])
     try:
-        app = wait_for("milmm on the AT-SPI desktop", find_app, 10)
+        app = wait_for("milmm on the AT-SPI desktop", find_app, 120 if RUNNER else 10)
         if not app:
             expect("milmm on the AT-SPI desktop", None, "milmm")
             return
@@ -213,9 +216,16 @@ def main():
         pump(0.3)
         expect("Clear's text removal heard", [e[4] for e in heard_since(
             mark, "object:text-changed:delete", "输入 mil：")], ["12𝟏𝟎"])
+
+        # Closed as a window manager closes it: the bridge goes before Tcl.
+        window = subprocess.run(["xdotool", "search", "--class", "^Milmm$"], check=True,
+                                capture_output=True, text=True).stdout.split()[0]
+        subprocess.run([XWIN, "close", window], check=True)
+        expect("exit status", milmm.wait(60), 0)
     finally:
-        milmm.terminate()
-        milmm.wait()
+        if milmm.poll() is None:
+            milmm.terminate()
+            milmm.wait()
     print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
     sys.exit(1 if failures else 0)
 

@@ -101,6 +101,10 @@ def session(name, orca_first, log):
         x, y, w, h = frame[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
                         "click", "1"], check=True)
+        # Keys before the entry has the focus would be lost (as in drive.tcl).
+        end = time.monotonic() + 5
+        while not frame[2].getState().contains(pyatspi.STATE_FOCUSED) and time.monotonic() < end:
+            time.sleep(0.05)
         expect("the mil entry named as an entry", orca.heard(r"^输入 mil： entry"))
         subprocess.run(["xdotool", "type", "--delay", "100", "12"], check=True)
         expect("the result of 12", orca.heard(r"0\.3048"))
