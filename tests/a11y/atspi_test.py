@@ -160,8 +160,8 @@ def main():
                         "click", "1"], check=True)
         expect("mil entry focused after the click",
                wait_for("focus", lambda: states(mil_entry).contains(pyatspi.STATE_FOCUSED)), True)
-        expect("focus event on the mil entry",
-               bool(heard_since(mark, "object:state-changed:focused", "输入 mil：", "entry")), True)
+        expect("focus event on the mil entry", bool(wait_for("the focus event", lambda: heard_since(
+            mark, "object:state-changed:focused", "输入 mil：", "entry"))), True)
         expect("frame active", states(frame).contains(pyatspi.STATE_ACTIVE), True)
 
         mark = len(heard)
@@ -173,18 +173,19 @@ def main():
         expect("mil result name", mil_result.name, "0.3048")
         expect("mil result text", mil_result.queryText().getText(0, -1), "0.3048")
         expect("mil entry description", mil_entry.description, "0.3048 mm")
-        pump(0.3)
-        expect("entry text inserts heard", [e[4] for e in heard_since(
-            mark, "object:text-changed:insert", "输入 mil：", "entry")], ["1", "2"])
-        expect("result names heard", [e[4] for e in heard_since(
-            mark, "object:property-change:accessible-name", role="label")], ["0.0254", "0.3048"])
+        pump(2 if RUNNER else 0.3)
+        # Keys that come together may be told as one insertion.
+        expect("entry text from its events", replay("", heard_since(
+            mark, "object:text-changed", "输入 mil：", "entry")), "12")
+        expect("last result name heard", [e[4] for e in heard_since(
+            mark, "object:property-change:accessible-name", role="label")][-1:], ["0.3048"])
         expect("result text from its events", replay(DASH, heard_since(
             mark, "object:text-changed", role="label")), "0.3048")
-        expect("entry descriptions heard", [e[4] for e in heard_since(
-            mark, "object:property-change:accessible-description", "输入 mil：")],
-            ["0.0254 mm", "0.3048 mm"])
-        expect("caret moves heard", [e[3] for e in heard_since(
-            mark, "object:text-caret-moved", "输入 mil：")], [1, 2])
+        expect("last entry description heard", [e[4] for e in heard_since(
+            mark, "object:property-change:accessible-description", "输入 mil：")][-1:],
+            ["0.3048 mm"])
+        expect("last caret move heard", [e[3] for e in heard_since(
+            mark, "object:text-caret-moved", "输入 mil：")][-1:], [2])
 
         # Characters, not UTF-16 units: "12𝟏𝟎" is four.
         subprocess.run(["xdotool", "key", "U1D7CF", "U1D7CE"], check=True)
@@ -201,7 +202,7 @@ def main():
         expect("mm entry focused after Tab",
                wait_for("focus", lambda: states(mm_entry).contains(pyatspi.STATE_FOCUSED)), True)
         expect("mil entry no longer focused", states(mil_entry).contains(pyatspi.STATE_FOCUSED), False)
-        pump(0.3)
+        pump(2 if RUNNER else 0.3)
         expect("focus moves heard", [(e[1], e[3]) for e in heard_since(
             mark, "object:state-changed:focused")], [("输入 mil：", 0), ("输入 mm：", 1)])
 
@@ -213,7 +214,7 @@ def main():
         expect("mil entry after Clear", mil_entry.queryText().getText(0, -1), "")
         expect("mil result after Clear", mil_result.name, DASH)
         expect("mm result after Clear", mm_result.name, DASH)
-        pump(0.3)
+        pump(2 if RUNNER else 0.3)
         expect("Clear's text removal heard", [e[4] for e in heard_since(
             mark, "object:text-changed:delete", "输入 mil：")], ["12𝟏𝟎"])
 

@@ -98,6 +98,9 @@ def session(name, orca_first, log):
         if not orca_first:
             orca = Orca(log)
             expect("Orca is on", orca.heard("Screen reader on", 30))
+            # Orca looks for the active window once it is on; a focus that
+            # moves while it looks is taken as found, not told.
+            time.sleep(1)
         x, y, w, h = frame[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
                         "click", "1"], check=True)
