@@ -690,9 +690,9 @@ struct DispatchEvent {
 void AtkBridge::setup(ClientData data, int flags) {
   auto* self = static_cast<AtkBridge*>(data);
   if (!(flags & TCL_FILE_EVENTS)) return;
-  Tcl_Time now_ = {0, 0};
+  Tcl_Time at_once = {0, 0};
   if (self->dispatch_queued_) {
-    Tcl_SetMaxBlockTime(&now_);
+    Tcl_SetMaxBlockTime(&at_once);
     return;
   }
   const bool ready = g_main_context_prepare(self->context_, &self->priority_);
