@@ -93,6 +93,7 @@ class Loader final : public Bridge {
 
  private:
   enum class Wait { expose, idle, timer, none };
+  static constexpr int LOAD_DELAY_MS = 100;
 
   // Tk drops a window's handlers with the window.
   static void on_structure(ClientData data, XEvent* event) {
@@ -128,8 +129,15 @@ class Loader final : public Bridge {
       Tcl_DoWhenIdle(idle_round, self);
       return;
     }
+    // Then a moment more, so that loading (some 3 MiB of libraries) does
+    // not compete with the first frame being shown.
+    self->wait_ = Wait::timer;
+    self->timer_ = Tcl_CreateTimerHandler(LOAD_DELAY_MS, load_now, self);
+  }
+  static void load_now(ClientData data) {
+    auto* self = static_cast<Loader*>(data);
     self->wait_ = Wait::none;
-    self->load();
+    if (self->main_) self->load();
   }
 
   void load() {

@@ -43,7 +43,8 @@ proc steps {} {
     drive::click .card1.entry
     drive::type 12
     expect "mil result of 12" [drive::text_when .card1.result 0.3048] 0.3048
-    # The module would be loaded by now: it comes right after the first paint.
+    # The module would be loaded by now: it comes a moment after the paint.
+    after 500
     set pid [drive::ask pid]
     set file [open /proc/$pid/maps]
     set maps [read $file]
