@@ -1,5 +1,6 @@
 # Debian packages, by purpose. Sourced by the other scripts.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev)
+# libatk-bridge2.0-dev (with ATK and GLib): the screen-reader module.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev libatk-bridge2.0-dev)
 # The window's texts are Chinese: without a CJK font Tk draws boxes.
 RUN_PACKAGES=(fonts-wqy-microhei)
 # scripts/screenshot draws with Noto Sans CJK SC: WenQuanYi Micro Hei swaps
@@ -9,12 +10,17 @@ SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 # input method test: fcitx with pinyin, localedef's sources for zh_CN
 # (locales), and core X fonts, without which Tk's input context for fcitx
 # finds no font set for its preedit and is never created (xfonts-base).
+# The screen-reader tests: the AT-SPI bus and registry (at-spi2-core), a
+# client (python3-pyatspi), a private session bus (dbus-bin) and Orca
+# itself. Never dbus-x11: with it, a program with no session bus starts one.
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
-  x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base)
+  x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base
+  at-spi2-core python3-pyatspi dbus-bin orca)
 FUZZ_PACKAGES=(clang clang-14 libclang-rt-14-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
-# Tk baselines.
-BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts-wqy-microhei)
+# Tk baselines; an AT-SPI session and Orca for bench/run-a11y-cost.
+BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts-wqy-microhei
+  at-spi2-core dbus-bin orca)
 # scripts/package-test, beyond the tests': cpack's shlibdeps needs dpkg-dev
 # and file, then the two metadata validators.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)

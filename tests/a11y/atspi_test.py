@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""milmm as an AT-SPI client sees it, end to end: the tree (roles, names,
+relations), a click where AT-SPI says the mil entry is, keys typed with
+xdotool, the text, caret and result read back and the events heard, Tab,
+and Clear pressed through its action. Run inside tests/a11y/atspi-session,
+under an X server of its own.
+  atspi_test.py MILMM XWIN [RUNNER...]
+RUNNER, if given, is a command milmm runs under (valgrind, for instance);
+milmm must then end with status 0 when its window is closed.
+(/usr/bin/python3: pyatspi is Debian's package, for Debian's Python.)
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+MILMM, XWIN = sys.argv[1:3]
+RUNNER = sys.argv[3:]
+TITLE = "mil / mm 单位转换工具"
+DASH = "\u2014"
+failures = []
+heard = []  # (type, source name, source role, detail1, any_data)
+
+
+def expect(what, actual, expected):
+    if actual != expected:
+        failures.append(what)
+        print(f"FAIL {what}: {actual!r}, expected {expected!r}")
+    else:
+        print(f"ok   {what}: {actual!r}")
+
+
+def on_event(event):
+    try:
+        heard.append((event.type, event.source.name, event.source.getRoleName(), event.detail1,
+                      event.any_data))
+    except Exception:  # the source went as the event came
+        pass
+
+
+def pump(seconds=0.0):
+    """Lets the events in for `seconds`."""
+    end = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while True:
+        while context.iteration(False):
+            pass
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
+
+
+def wait_for(what, check, seconds=10):
+    """Pumps events until check() is true; gives its last value."""
+    end = time.monotonic() + seconds
+    while True:
+        pump()
+        value = check()
+        if value or time.monotonic() >= end:
+            if not value:
+                print(f"     (waited {seconds} s for {what})")
+            return value
+        time.sleep(0.05)
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == "milmm":
+            return app
+    return None
+
+
+def dump(node, depth=0):
+    relations = ", ".join(
+        f"{pyatspi.relationToString(r.getRelationType())} '{r.getTarget(0).name}'"
+        for r in node.getRelationSet())
+    description = f" description '{node.description}'" if node.description else ""
+    print(f"{'  ' * depth}{node.getRoleName()} '{node.name}'{description}"
+          f"{' [' + relations + ']' if relations else ''}")
+    for child in node:
+        dump(child, depth + 1)
+
+
+def replay(text, events):
+    """The text that `events` (text-changed) make of `text`."""
+    for kind, _, _, at, data in events:
+        if kind.endswith(":insert"):
+            text = text[:at] + data + text[at:]
+        elif text[at:at + len(data)] == data:
+            text = text[:at] + text[at + len(data):]
+        else:
+            return f"{text!r} has no {data!r} at {at}"
+    return text
+
+
+def states(node):
+    return node.getState()
+
+
+def heard_since(mark, kind, name=None, role=None):
+    return [e for e in heard[mark:] if e[0].startswith(kind) and (name is None or e[1] == name)
+            and (role is None or e[2] == role)]
+
+
+def main():
+    # A digit beyond the BMP (U+1D7CF, U+1D7CE) needs keys of its own.
+    subprocess.run([XWIN, "keymap", "U1D7CF", "U1D7CE"], check=True)
+    for kind in ("object:text-changed", "object:property-change:accessible-name",
+                 "object:property-change:accessible-description", "object:state-changed:focused",
+                 "object:text-caret-moved", "focus:", "window:activate"):
+        pyatspi.Registry.registerEventListener(on_event, kind)
+    milmm = subprocess.Popen([*RUNNER, MILMM])
+    try:
+        app = wait_for("milmm on the AT-SPI desktop", find_app, 120 if RUNNER else 10)
+        if not app:
+            expect("milmm on the AT-SPI desktop", None, "milmm")
+            return
+        print("tree:")
+        dump(app)
+        expect("application role", app.getRole(), pyatspi.ROLE_APPLICATION)
+        expect("frames", [(f.getRoleName(), f.name) for f in app], [("frame", TITLE)])
+        frame = app[0]
+        by_name = {}
+        for child in frame:
+            by_name.setdefault(child.name, []).append(child)
+        expect("elements", [(c.getRoleName(), c.name) for c in frame], [
+            ("label", "mil ⇄ mm 英制 / 公制转换"),
+            ("label", "输入 mil："), ("entry", "输入 mil："), ("label", "= "), ("label", DASH),
+            ("label", "mm"),
+            ("label", "输入 mm："), ("entry", "输入 mm："), ("label", "= "), ("label", DASH),
+            ("label", "mil"),
+            ("push button", "清空"),
+            ("label", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）"),
+            ("label", "milmm换算站 example.com"),
+        ])
+        mil_prompt, mil_entry, mil_result = frame[1], frame[2], frame[4]
+        mm_entry, mm_result, clear = frame[7], frame[9], frame[11]
+
+        def relation(node, kind):
+            return [(r.getTarget(0).getRoleName(), r.getTarget(0).name)
+                    for r in node.getRelationSet() if r.getRelationType() == kind]
+
+        for entry, prompt in ((mil_entry, "输入 mil："), (mm_entry, "输入 mm：")):
+            expect(f"{prompt} entry labelled by", relation(entry, pyatspi.RELATION_LABELLED_BY),
+                   [("label", prompt)])
+            expect(f"{prompt} entry editable",
+                   states(entry).contains(pyatspi.STATE_EDITABLE), True)
+        expect("mil prompt label for", relation(mil_prompt, pyatspi.RELATION_LABEL_FOR),
+               [("entry", "输入 mil：")])
+        expect("heading text", frame[0].queryText().getText(0, -1), "mil ⇄ mm 英制 / 公制转换")
+
+        # A click where AT-SPI says the entry is.
+        x, y, w, h = mil_entry.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        mark = len(heard)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
+                        "click", "1"], check=True)
+        expect("mil entry focused after the click",
+               wait_for("focus", lambda: states(mil_entry).contains(pyatspi.STATE_FOCUSED)), True)
+        expect("focus event on the mil entry", bool(wait_for("the focus event", lambda: heard_since(
+            mark, "object:state-changed:focused", "输入 mil：", "entry"))), True)
+        expect("frame active", states(frame).contains(pyatspi.STATE_ACTIVE), True)
+
+        mark = len(heard)
+        subprocess.run(["xdotool", "type", "--delay", "30", "12"], check=True)
+        wait_for("0.3048", lambda: mil_result.name == "0.3048")
+        text = mil_entry.queryText()
+        expect("mil entry text", text.getText(0, -1), "12")
+        expect("mil entry caret", text.caretOffset, 2)
+        expect("mil result name", mil_result.name, "0.3048")
+        expect("mil result text", mil_result.queryText().getText(0, -1), "0.3048")
+        expect("mil entry description", mil_entry.description, "0.3048 mm")
+        pump(2 if RUNNER else 0.3)
+        # Keys that come together may be told as one insertion.
+        expect("entry text from its events", replay("", heard_since(
+            mark, "object:text-changed", "输入 mil：", "entry")), "12")
+        expect("last result name heard", [e[4] for e in heard_since(
+            mark, "object:property-change:accessible-name", role="label")][-1:], ["0.3048"])
+        expect("result text from its events", replay(DASH, heard_since(
+            mark, "object:text-changed", role="label")), "0.3048")
+        expect("last entry description heard", [e[4] for e in heard_since(
+            mark, "object:property-change:accessible-description", "输入 mil：")][-1:],
+            ["0.3048 mm"])
+        expect("last caret move heard", [e[3] for e in heard_since(
+            mark, "object:text-caret-moved", "输入 mil：")][-1:], [2])
+
+        # Characters, not UTF-16 units: "12𝟏𝟎" is four.
+        subprocess.run(["xdotool", "key", "U1D7CF", "U1D7CE"], check=True)
+        wait_for("1210", lambda: mil_entry.queryText().characterCount == 4)
+        text = mil_entry.queryText()
+        expect("mil entry text beyond the BMP", text.getText(0, -1), "12𝟏𝟎")
+        expect("characters", text.characterCount, 4)
+        expect("caret after 12𝟏𝟎", text.caretOffset, 4)
+        expect("third character", text.getText(2, 3), "𝟏")
+        expect("mil result of 12𝟏𝟎", wait_for("30.734", lambda: mil_result.name == "30.734"), True)
+
+        mark = len(heard)
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        expect("mm entry focused after Tab",
+               wait_for("focus", lambda: states(mm_entry).contains(pyatspi.STATE_FOCUSED)), True)
+        expect("mil entry no longer focused", states(mil_entry).contains(pyatspi.STATE_FOCUSED), False)
+        pump(2 if RUNNER else 0.3)
+        expect("focus moves heard", [(e[1], e[3]) for e in heard_since(
+            mark, "object:state-changed:focused")], [("输入 mil：", 0), ("输入 mm：", 1)])
+
+        mark = len(heard)
+        action = clear.queryAction()
+        expect("Clear's action", (action.nActions, action.getName(0)), (1, "click"))
+        action.doAction(0)
+        wait_for("cleared", lambda: mil_result.name == DASH)
+        expect("mil entry after Clear", mil_entry.queryText().getText(0, -1), "")
+        expect("mil result after Clear", mil_result.name, DASH)
+        expect("mm result after Clear", mm_result.name, DASH)
+        pump(2 if RUNNER else 0.3)
+        expect("Clear's text removal heard", [e[4] for e in heard_since(
+            mark, "object:text-changed:delete", "输入 mil：")], ["12𝟏𝟎"])
+
+        # Closed as a window manager closes it: the bridge goes before Tcl.
+        window = subprocess.run(["xdotool", "search", "--class", "^Milmm$"], check=True,
+                                capture_output=True, text=True).stdout.split()[0]
+        subprocess.run([XWIN, "close", window], check=True)
+        expect("exit status", milmm.wait(60), 0)
+    finally:
+        if milmm.poll() is None:
+            milmm.terminate()
+            milmm.wait()
+    print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,71 @@
+# Where no screen reader can be reached, milmm starts as it always has: with
+# no session bus (MODE no-bus: no bus address, an empty XDG_RUNTIME_DIR, no
+# AT_SPI_BUS on the root window), or in a session with a bus but
+# NO_AT_BRIDGE=1 (MODE no-at-bridge, run inside atspi-session). Either way
+# it converts, the AT-SPI module is not loaded, and no process is started
+# (no dbus-launch, no bus daemon, no bus launcher): no new process has this
+# test's display in its environment but milmm itself.
+#   tclsh no_bridge.tcl MILMM XWIN MODE
+lassign $argv milmm xwin mode
+source [file join [file dirname [info script]] .. window drive.tcl]
+namespace import drive::expect
+
+switch -- $mode {
+    no-bus {
+        unset -nocomplain ::env(DBUS_SESSION_BUS_ADDRESS) ::env(AT_SPI_BUS_ADDRESS)
+        close [file tempfile tmp]
+        file delete $tmp
+        set ::env(XDG_RUNTIME_DIR) [file join [file dirname $tmp] milmm-no-bus-[pid]]
+        file mkdir $::env(XDG_RUNTIME_DIR)
+    }
+    no-at-bridge { set ::env(NO_AT_BRIDGE) 1 }
+    default { error "no mode $mode" }
+}
+
+# The processes that have our display in their environment.
+proc on_our_display {} {
+    set ours {}
+    foreach dir [glob -nocomplain /proc/\[0-9\]*] {
+        if {[catch {open $dir/environ rb} file]} continue
+        catch {
+            if {"DISPLAY=$::env(DISPLAY)" in [split [read $file] \0]} {
+                lappend ours [file tail $dir]
+            }
+        }
+        close $file
+    }
+    return $ours
+}
+
+proc steps {} {
+    set before [on_our_display]
+    drive::start $::milmm $::xwin
+    drive::click .card1.entry
+    drive::type 12
+    expect "mil result of 12" [drive::text_when .card1.result 0.3048] 0.3048
+    # The module would be loaded by now: it comes a moment after the paint.
+    after 500
+    set pid [drive::ask pid]
+    set file [open /proc/$pid/maps]
+    set maps [read $file]
+    close $file
+    expect "the AT-SPI module loaded" [string match *milmm-atk* $maps] 0
+    set new {}
+    foreach process [on_our_display] {
+        if {$process ni $before && $process != $pid && $process != [pid]} {
+            set file [open /proc/$process/cmdline rb]
+            lappend new [string map {\0 " "} [read $file]]
+            close $file
+        }
+    }
+    expect "processes started" $new {}
+    expect "exit status" [drive::close_window] 0
+}
+
+if {[catch steps]} {
+    puts stderr $::errorInfo
+    drive::kill
+    incr drive::failures
+}
+if {$mode eq "no-bus"} { file delete -force $::env(XDG_RUNTIME_DIR) }
+exit [expr {$drive::failures > 0}]

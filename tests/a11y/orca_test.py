@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""What Orca says of milmm: Orca 43, headless, writes what it would speak to
+its debug file ("SPEECH OUTPUT: '...'"). Twice, Orca started before milmm
+and after it: a click on the mil entry (where AT-SPI says it is), "12"
+typed, then Tab to the Clear button. Orca must name the window, the entry
+as an entry, the result of 12 (0.3048) and the button as a push button.
+Run inside tests/a11y/atspi-session, under an X server of its own.
+  orca_test.py MILMM
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+MILMM = sys.argv[1]
+TITLE = "mil / mm 单位转换工具"
+
+# Orca writes its debug file through a buffer, so a reader of the file sees
+# nothing until Orca quits: this runs Orca with that one file line-buffered.
+ORCA = """
+import builtins, runpy, sys
+log = sys.argv[1]
+real_open = builtins.open
+def line_buffered(file, mode="r", buffering=-1, *args, **kwargs):
+    if file == log and "w" in mode:
+        buffering = 1
+    return real_open(file, mode, buffering, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv = ["orca", "--debug-file", log]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+failures = []
+
+
+def expect(what, ok, detail=""):
+    print(f"{'ok  ' if ok else 'FAIL'} {what}{': ' + detail if detail and not ok else ''}")
+    if not ok:
+        failures.append(what)
+
+
+class Orca:
+    def __init__(self, log):
+        self.log = log
+        self.process = subprocess.Popen(["/usr/bin/python3", "-c", ORCA, log],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def speech(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as log:
+                return re.findall(r"SPEECH OUTPUT: '(.*?)'(?:\{.*)?$", log.read(), re.M)
+        except FileNotFoundError:
+            return []
+
+    def heard(self, pattern, seconds=10):
+        """Waits until Orca has said something matching `pattern`."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if any(re.search(pattern, line) for line in self.speech()):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def milmm_frame(seconds=10):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "milmm" and app.childCount:
+                return app[0]
+        time.sleep(0.1)
+    return None
+
+
+def session(name, orca_first, log):
+    print(f"-- Orca started {name} milmm")
+    orca = milmm = None
+    try:
+        if orca_first:
+            orca = Orca(log)
+            expect("Orca is on", orca.heard("Screen reader on", 30))
+        milmm = subprocess.Popen([MILMM])
+        frame = milmm_frame()
+        expect("milmm on the AT-SPI desktop", frame is not None)
+        if not frame:
+            return
+        if not orca_first:
+            orca = Orca(log)
+            expect("Orca is on", orca.heard("Screen reader on", 30))
+            # Orca looks for the active window once it is on; a focus that
+            # moves while it looks is taken as found, not told.
+            time.sleep(1)
+        x, y, w, h = frame[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
+                        "click", "1"], check=True)
+        # Keys before the entry has the focus would be lost (as in drive.tcl).
+        end = time.monotonic() + 5
+        while not frame[2].getState().contains(pyatspi.STATE_FOCUSED) and time.monotonic() < end:
+            time.sleep(0.05)
+        expect("the mil entry named as an entry", orca.heard(r"^输入 mil： entry"))
+        subprocess.run(["xdotool", "type", "--delay", "100", "12"], check=True)
+        expect("the result of 12", orca.heard(r"0\.3048"))
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        expect("the mm entry after Tab", orca.heard(r"^输入 mm： entry"))
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        expect("the button as a push button", orca.heard(r"^清空 push button"))
+        expect("the window by its title", orca.heard(f"^{re.escape(TITLE)} frame", 1))
+    finally:
+        if milmm:
+            milmm.terminate()
+            milmm.wait()
+        if orca:
+            orca.stop()
+            for line in orca.speech():
+                print(f"     SPEECH OUTPUT: {line!r}")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as logs:
+        logs = os.environ.get("ORCA_LOGS", logs)  # to keep them
+        session("before", True, os.path.join(logs, "before.log"))
+        session("after", False, os.path.join(logs, "after.log"))
+    print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

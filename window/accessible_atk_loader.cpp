@@ -1,0 +1,171 @@
+// X11: the window reaches screen readers through AT-SPI, by a module of its
+// own (milmm-atk.so, accessible_atk.cpp) that links ATK and atk-bridge.
+// The module is loaded once the window is drawn, and only if an AT-SPI bus
+// can be reached: a start with no bus, or with NO_AT_BRIDGE=1, pays for
+// nothing of it, and no start waits for it. Nothing is ever launched to
+// find a bus (no dbus-launch, no bus daemon): only the places where a
+// desktop puts one are looked at. A bus is used whatever org.a11y.Status
+// says, so that a reader started later, or by hand, hears the window.
+#include "window/accessible.hpp"
+#include "window/accessible_atk.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <tk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace accessible {
+namespace {
+
+bool is_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Where a desktop session leaves its buses: the environment, the session
+// bus's usual socket, and the root window's AT_SPI_BUS property.
+bool bus_reachable(Tk_Window main) {
+  if (is_set("AT_SPI_BUS_ADDRESS") || is_set("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (is_set("XDG_RUNTIME_DIR")) {
+    const std::string socket = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus";
+    struct stat status {};
+    if (stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) return true;
+  }
+  Display* display = Tk_Display(main);
+  const Atom property = XInternAtom(display, "AT_SPI_BUS", True);
+  if (property == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, RootWindow(display, Tk_ScreenNumber(main)), property, 0, 0, False,
+                     AnyPropertyType, &type, &format, &items, &left, &data);
+  if (data) XFree(data);
+  return type != None;
+}
+
+// The module beside the program (a build tree), else where the program's
+// installation puts it.
+std::string module_path() {
+  char exe[4096];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return {};
+  std::string dir(exe, static_cast<std::size_t>(length));
+  dir.erase(dir.rfind('/') + 1);
+  for (const std::string& path : {dir + "milmm-atk.so", dir + MILMM_ATK_MODULE_DIR "/milmm-atk.so"})
+    if (access(path.c_str(), R_OK) == 0) return path;
+  return {};
+}
+
+struct Unload {
+  void operator()(void* module) const noexcept { dlclose(module); }
+};
+
+class Loader final : public Bridge {
+ public:
+  Loader(tcl::Interp& interp, std::vector<Element> elements)
+      : interp_(interp), elements_(std::move(elements)), main_(Tk_MainWindow(interp.get())) {
+    Tk_CreateEventHandler(main_, ExposureMask, on_expose, this);
+    Tk_CreateEventHandler(main_, StructureNotifyMask, on_structure, this);
+  }
+  ~Loader() override {
+    bridge_.reset();  // before its code goes
+    if (main_) Tk_DeleteEventHandler(main_, StructureNotifyMask, on_structure, this);
+    switch (wait_) {
+      case Wait::expose:
+        if (main_) Tk_DeleteEventHandler(main_, ExposureMask, on_expose, this);
+        break;
+      case Wait::idle: Tcl_CancelIdleCall(idle_round, this); break;
+      case Wait::timer: Tcl_DeleteTimerHandler(timer_); break;
+      case Wait::none: break;
+    }
+  }
+
+  void text_changed(const std::string& path) override {
+    if (bridge_) bridge_->text_changed(path);
+  }
+
+ private:
+  enum class Wait { expose, idle, timer, none };
+  static constexpr int LOAD_DELAY_MS = 100;
+
+  // Tk drops a window's handlers with the window.
+  static void on_structure(ClientData data, XEvent* event) {
+    if (event->type == DestroyNotify) static_cast<Loader*>(data)->main_ = nullptr;
+  }
+
+  // The first paint is done once, after the root's first Expose, a round
+  // of idle work (Tk's redraws) ends with no event left from the server:
+  // a timer set from an idle call runs after that round.
+  static void on_expose(ClientData data, XEvent*) {
+    auto* self = static_cast<Loader*>(data);
+    Tk_DeleteEventHandler(self->main_, ExposureMask, on_expose, self);
+    self->wait_ = Wait::idle;
+    Tcl_DoWhenIdle(idle_round, self);
+  }
+  static void idle_round(ClientData data) {
+    auto* self = static_cast<Loader*>(data);
+    self->wait_ = Wait::timer;
+    self->timer_ = Tcl_CreateTimerHandler(0, check_drawn, self);
+  }
+  static void check_drawn(ClientData data) {
+    auto* self = static_cast<Loader*>(data);
+    if (!self->main_) {
+      self->wait_ = Wait::none;
+      return;
+    }
+    Display* display = Tk_Display(self->main_);
+    XSync(display, False);
+    // Idle work is not run here: the input method's own wait for the
+    // paint (tk_startup.cpp) runs it, and each would find the other's.
+    if (QLength(display) > 0) {
+      self->wait_ = Wait::idle;
+      Tcl_DoWhenIdle(idle_round, self);
+      return;
+    }
+    // Then a moment more, so that loading (some 3 MiB of libraries) does
+    // not compete with the first frame being shown.
+    self->wait_ = Wait::timer;
+    self->timer_ = Tcl_CreateTimerHandler(LOAD_DELAY_MS, load_now, self);
+  }
+  static void load_now(ClientData data) {
+    auto* self = static_cast<Loader*>(data);
+    self->wait_ = Wait::none;
+    if (self->main_) self->load();
+  }
+
+  void load() {
+    if (!bus_reachable(main_)) return;
+    const std::string path = module_path();
+    if (path.empty()) return;
+    // Kept mapped: GLib's types, once registered, stay for the process.
+    module_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
+    if (!module_) return;
+    auto* connect = reinterpret_cast<decltype(&milmm_atk_connect)>(dlsym(module_.get(), MILMM_ATK_CONNECT));
+    if (connect) connect(interp_, elements_, bridge_);
+  }
+
+  tcl::Interp& interp_;
+  std::vector<Element> elements_;
+  Tk_Window main_;
+  Wait wait_ = Wait::expose;
+  Tcl_TimerToken timer_ = nullptr;
+  std::unique_ptr<void, Unload> module_;
+  std::unique_ptr<Bridge> bridge_;  // after the module: goes first
+};
+
+}  // namespace
+
+std::unique_ptr<Bridge> connect(tcl::Interp& interp, std::vector<Element> elements) {
+  const char* off = std::getenv("NO_AT_BRIDGE");
+  if (off && std::strcmp(off, "1") == 0) return nullptr;
+  return std::make_unique<Loader>(interp, std::move(elements));
+}
+
+}  // namespace accessible
