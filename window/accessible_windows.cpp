@@ -94,6 +94,7 @@ class WindowsBridge final : public Bridge, public Host {
       nodes_.push_back(std::make_unique<Node>(Node{this, &element, model_.tk_window(element), nullptr, {}, false}));
     nodes_.push_back(std::make_unique<Node>(Node{this, nullptr, Tk_MainWindow(interp.get()), nullptr, {}, false}));
     for (const auto& node : nodes_) Tk_CreateEventHandler(node->tk_window, StructureNotifyMask, on_structure, node.get());
+    Tk_CreateGenericHandler(on_any_event, this);
     model_.listen({
         .focus_changed = [this](const Element& element, bool focused) {
           if (focused) this->focused(element);
@@ -105,6 +106,7 @@ class WindowsBridge final : public Bridge, public Host {
   }
 
   ~WindowsBridge() override {
+    Tk_DeleteGenericHandler(on_any_event, this);
     for (const auto& node : nodes_) release(*node);
     if (com_initialised_) CoUninitialize();
   }
@@ -172,6 +174,18 @@ class WindowsBridge final : public Bridge, public Host {
   static void on_structure(ClientData data, XEvent* event) {
     auto* node = static_cast<Node*>(data);
     if (event->type == MapNotify || event->type == ConfigureNotify) node->bridge->attach(*node);
+  }
+
+  // Every event, before any widget's own handler: a widget going must
+  // lose its subclass before its destroy procedure runs, since a classic
+  // Tk label puts back its window's original procedure there, past ours.
+  static int on_any_event(ClientData data, XEvent* event) {
+    if (event->type != DestroyNotify) return 0;
+    auto* bridge = static_cast<WindowsBridge*>(data);
+    Tk_Window going = Tk_IdToWindow(event->xany.display, event->xany.window);
+    for (const auto& node : bridge->nodes_)
+      if (going && node->tk_window == going) bridge->release(*node);
+    return 0;
   }
 
   void attach(Node& node) {
