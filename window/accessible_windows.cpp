@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace accessible {
@@ -114,34 +115,19 @@ class WindowsBridge final : public Bridge, public Host {
   void text_changed(const std::string& path) override {
     Node* node = node_of(path);
     if (!node || !node->object) return;
-    const Uia* uia = Uia::loaded();
-    IRawElementProviderSimple* provider = node->object->provider();
-    VARIANT empty;
-    VariantInit(&empty);
-    if (node->element->role == Role::result) {
+    const Role role = node->element->role;
+    if (role == Role::result) {
       NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
       NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
-      if (!uia) return;
+    } else if (role == Role::entry) {
+      NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
+    }
+    if (const Uia* uia = Uia::loaded(); uia && (role == Role::result || role == Role::entry)) {
       try {
-        const std::wstring text = utf16(model_.text(*node->element));
-        VARIANT name;
-        name.vt = VT_BSTR;
-        name.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        uia->RaiseAutomationPropertyChangedEvent(provider, UIA_NAME_PROPERTY, empty, name);
-        uia->RaiseAutomationEvent(provider, UIA_LIVE_REGION_CHANGED_EVENT);
-        if (uia->RaiseNotificationEvent) {
-          BSTR activity = SysAllocString(L"milmm.result");
-          uia->RaiseNotificationEvent(provider, NOTIFICATION_KIND_OTHER, NOTIFICATION_MOST_RECENT,
-                                      name.bstrVal, activity);
-          SysFreeString(activity);
-        }
-        VariantClear(&name);
+        raise_uia_text_changed(*uia, *node);
       } catch (const std::exception&) {
         // The widget is going: nothing left to announce.
       }
-    } else if (node->element->role == Role::entry) {
-      NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
-      if (uia) uia->RaiseAutomationPropertyChangedEvent(provider, UIA_VALUE_VALUE_PROPERTY, empty, empty);
     }
   }
 
@@ -174,6 +160,32 @@ class WindowsBridge final : public Bridge, public Host {
   static void on_structure(ClientData data, XEvent* event) {
     auto* node = static_cast<Node*>(data);
     if (event->type == MapNotify || event->type == ConfigureNotify) node->bridge->attach(*node);
+  }
+
+  // A result's new text as UIA tells of it: a name change, a live region
+  // change and, where Windows has it, a notification a reader speaks
+  // whatever it is watching; an entry's as a change of its value.
+  void raise_uia_text_changed(const Uia& uia, Node& node) {
+    IRawElementProviderSimple* provider = node.object->provider();
+    const std::wstring text = utf16(model_.text(*node.element));
+    VARIANT before;
+    VariantInit(&before);
+    VARIANT now;
+    now.vt = VT_BSTR;
+    now.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (node.element->role == Role::entry) {
+      uia.RaiseAutomationPropertyChangedEvent(provider, UIA_VALUE_VALUE_PROPERTY, before, now);
+    } else {
+      uia.RaiseAutomationPropertyChangedEvent(provider, UIA_NAME_PROPERTY, before, now);
+      uia.RaiseAutomationEvent(provider, UIA_LIVE_REGION_CHANGED_EVENT);
+      if (uia.RaiseNotificationEvent) {
+        BSTR activity = SysAllocString(L"milmm.result");
+        uia.RaiseNotificationEvent(provider, NOTIFICATION_KIND_OTHER, NOTIFICATION_MOST_RECENT, now.bstrVal,
+                                   activity);
+        SysFreeString(activity);
+      }
+    }
+    VariantClear(&now);
   }
 
   // Every event, before any widget's own handler: a widget going must
