@@ -28,7 +28,7 @@ app=$(echo "$work"/app/milmm-*-win64)
 wait_for "the milmm window" has_window "$title"
 milmm_ended() { [[ -f $work/milmm.status ]]; }
 
-client_status=0
+client_status=0 closed=0
 mkfifo "$work/client.out"
 wine "$client" >"$work/client.out" 2>&1 &
 client_pid=$!
@@ -40,11 +40,16 @@ while IFS= read -r line; do
       xdotool mousemove "$x" "$y" click 1 </dev/null
       ;;
     "type "*) xdotool type --delay 50 "${line#type }" </dev/null ;;
-    close) wine taskkill /im milmm.exe </dev/null >/dev/null 2>&1 ;;
+    close)
+      closed=1
+      wine taskkill /im milmm.exe </dev/null >/dev/null 2>&1
+      ;;
     *) echo "$line" ;;
   esac
 done <"$work/client.out"
 wait "$client_pid" || client_status=$?
+# A client that gave up early never asked: close the window for it.
+((closed)) || wine taskkill /im milmm.exe </dev/null >/dev/null 2>&1 || true
 
 if ! wait_for "milmm.exe to exit" milmm_ended; then
   fail "milmm.exe did not end when its window was closed"
