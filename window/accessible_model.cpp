@@ -97,6 +97,12 @@ void Model::press(const Element& element) {
   if (element.role == Role::button && exists(element)) interp_.call({element.path, "invoke"});
 }
 
+void Model::set_text(const Element& element, const tcl::Obj& text) {
+  if (element.role != Role::entry || !exists(element)) return;
+  interp_.call({element.path, "delete", 0, "end"});
+  interp_.call({element.path, "insert", 0, text});
+}
+
 Tk_Window Model::tk_window(const Element& element) const {
   for (const auto& watch : watches_)
     if (watch->element == &element) return watch->window;

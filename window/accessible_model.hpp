@@ -57,6 +57,8 @@ class Model {
   bool exists(const Element& element) const;
   // The button's action, exactly what a click does (`invoke`).
   void press(const Element& element);
+  // Replaces all of an entry's text with `text`, as typing would.
+  void set_text(const Element& element, const tcl::Obj& text);
   // Tk's window of the element, or nullptr once it is gone.
   Tk_Window tk_window(const Element& element) const;
 

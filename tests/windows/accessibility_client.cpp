@@ -1,0 +1,347 @@
+// A screen reader's view of the running milmm.exe, from another process, as
+// a reader on Windows gets it: MSAA objects from AccessibleObjectFromWindow
+// on each of its windows, UI Automation properties through UI Automation
+// core's client functions, and the WinEvents an out-of-context hook hears
+// while the user types. Run by accessibility.sh, which does the clicking and
+// typing this asks for on its standard output:
+//   "click X Y"  a click at screen pixel X, Y
+//   "type TEXT"  TEXT typed where the keyboard focus is
+//   "close"      close milmm's window; this then checks the object it holds
+// Every check prints "ok: ..." or "FAIL: ..."; the last line counts them,
+// and the exit status is 1 if any failed.
+#include <windows.h>
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t* const TITLE = L"mil / mm 单位转换工具";
+const std::string PLACEHOLDER = "\u2014";
+
+int passed = 0, failed = 0;
+void check(bool ok, const std::string& what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+  std::fflush(stdout);
+  (ok ? passed : failed)++;
+}
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string utf8(const wchar_t* text) {
+  if (!text) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+// A reference to a COM interface, released when it goes.
+template <class T>
+struct Ref {
+  T* p = nullptr;
+  Ref() = default;
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() {
+    if (p) p->Release();
+  }
+  T* operator->() const { return p; }
+  void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+VARIANT self() {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = CHILDID_SELF;
+  return v;
+}
+
+// A BSTR answer of `object`, as UTF-8; "<error 0x...>" when it fails.
+template <class Get>
+std::string text_of(IAccessible* object, Get get) {
+  BSTR text = nullptr;
+  const HRESULT result = (object->*get)(self(), &text);
+  if (FAILED(result)) {
+    char error[32];
+    std::snprintf(error, sizeof error, "<error 0x%08lx>", static_cast<unsigned long>(result));
+    return error;
+  }
+  std::string out = utf8(text);
+  SysFreeString(text);
+  return out;
+}
+std::string name_of(IAccessible* o) { return text_of(o, &IAccessible::get_accName); }
+std::string value_of(IAccessible* o) { return text_of(o, &IAccessible::get_accValue); }
+long role_of(IAccessible* object) {
+  VARIANT role;
+  VariantInit(&role);
+  if (FAILED(object->get_accRole(self(), &role)) || role.vt != VT_I4) return -1;
+  return role.lVal;
+}
+long state_of(IAccessible* object) {
+  VARIANT state;
+  VariantInit(&state);
+  if (FAILED(object->get_accState(self(), &state)) || state.vt != VT_I4) return 0;
+  return state.lVal;
+}
+
+// One of milmm's windows and its MSAA object.
+struct Window {
+  HWND hwnd;
+  IAccessible* object;  // owned by `objects` below
+  long role;
+  std::string name;
+};
+std::vector<Window> windows;
+std::vector<Ref<IAccessible>> objects(64);
+
+BOOL CALLBACK collect(HWND hwnd, LPARAM) {
+  if (windows.size() >= objects.size()) return FALSE;
+  Ref<IAccessible>& object = objects[windows.size()];
+  const HRESULT result =
+      AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), object.out());
+  if (SUCCEEDED(result) && object.p) {
+    windows.push_back({hwnd, object.p, role_of(object.p), name_of(object.p)});
+  } else {
+    char line[64];
+    std::snprintf(line, sizeof line, "msaa: no object for a window (0x%08lx)", static_cast<unsigned long>(result));
+    say(line);
+  }
+  return TRUE;
+}
+
+const Window* find(long role, const std::string& name) {
+  for (const Window& window : windows)
+    if (window.role == role && window.name == name) return &window;
+  return nullptr;
+}
+
+// --- What an out-of-context WinEvent hook hears -----------------------------
+struct Event {
+  DWORD event;
+  HWND hwnd;
+  LONG object;
+};
+std::vector<Event> events;
+void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+  events.push_back({event, hwnd, object});
+}
+bool heard(DWORD event, HWND hwnd) {
+  for (const Event& e : events)
+    if (e.event == event && e.hwnd == hwnd && e.object == OBJID_CLIENT) return true;
+  return false;
+}
+
+// Pumps messages (the hook's calls arrive with them) until `done` or 20 s.
+template <class Done>
+bool wait_until(Done done) {
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  return true;
+}
+
+// --- UI Automation core's client side, looked up as mingw has no import
+// library for it --------------------------------------------------------------
+using HUIANODE = void*;
+struct UiaClient {
+  HRESULT(WINAPI* NodeFromHandle)(HWND, HUIANODE*);
+  HRESULT(WINAPI* GetPropertyValue)(HUIANODE, int, VARIANT*);
+  BOOL(WINAPI* NodeRelease)(HUIANODE);
+};
+template <class F>
+bool lookup(HMODULE module, const char* name, F& f) {
+  f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return f != nullptr;
+}
+
+constexpr int CONTROL_TYPE = 30003, NAME = 30005, LABELED_BY = 30018, LIVE_SETTING = 30135;
+
+std::string uia_text(const UiaClient& uia, HUIANODE node, int property) {
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(uia.GetPropertyValue(node, property, &v))) return "<error>";
+  std::string out = v.vt == VT_BSTR ? utf8(v.bstrVal) : "<vt " + std::to_string(v.vt) + ">";
+  VariantClear(&v);
+  return out;
+}
+long uia_int(const UiaClient& uia, HUIANODE node, int property) {
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(uia.GetPropertyValue(node, property, &v))) return -1;
+  const long out = v.vt == VT_I4 ? v.lVal : -1;
+  VariantClear(&v);
+  return out;
+}
+
+void check_uia(const Window& mil_entry, const Window& mil_result, const Window& clear, HWND top) {
+  HMODULE module = LoadLibraryW(L"uiautomationcore.dll");
+  UiaClient uia{};
+  if (!module || !lookup(module, "UiaNodeFromHandle", uia.NodeFromHandle) ||
+      !lookup(module, "UiaGetPropertyValue", uia.GetPropertyValue) ||
+      !lookup(module, "UiaNodeRelease", uia.NodeRelease)) {
+    check(false, "UI Automation core's client functions");
+    return;
+  }
+  auto node_of = [&](HWND hwnd) {
+    HUIANODE node = nullptr;
+    return SUCCEEDED(uia.NodeFromHandle(hwnd, &node)) ? node : nullptr;
+  };
+  const struct {
+    const char* what;
+    HWND hwnd;
+    long control_type;
+    std::string name;
+    long live;  // -1: not asked
+  } cases[] = {
+      {"the window", top, 50032, utf8(TITLE), -1},
+      {"the mil entry", mil_entry.hwnd, 50004, "输入 mil：", -1},
+      {"the mil result", mil_result.hwnd, 50020, PLACEHOLDER, 1},
+      {"Clear", clear.hwnd, 50000, "清空", -1},
+  };
+  for (const auto& c : cases) {
+    HUIANODE node = node_of(c.hwnd);
+    if (!node) {
+      check(false, std::string("UIA: a node for ") + c.what);
+      continue;
+    }
+    const long type = uia_int(uia, node, CONTROL_TYPE);
+    const std::string name = uia_text(uia, node, NAME);
+    say(std::string("uia: ") + c.what + ": ControlType " + std::to_string(type) + ", Name \"" + name + "\"");
+    check(type == c.control_type && name == c.name,
+          std::string("UIA: ") + c.what + " is ControlType " + std::to_string(c.control_type) + " \"" + c.name + "\"");
+    if (c.live >= 0) {
+      const long live = uia_int(uia, node, LIVE_SETTING);
+      check(live == c.live, std::string("UIA: ") + c.what + " has LiveSetting " + std::to_string(c.live) +
+                                " (polite), got " + std::to_string(live));
+    }
+    if (c.hwnd == mil_entry.hwnd) {
+      VARIANT label;
+      VariantInit(&label);
+      const HRESULT got = uia.GetPropertyValue(node, LABELED_BY, &label);
+      std::string label_name = "<none: " + std::to_string(got) + ", vt " + std::to_string(label.vt) + ">";
+      // An element comes as a node: VT_UNKNOWN on Windows, Wine's handle as VT_I8.
+      HUIANODE label_node = nullptr;
+      if (SUCCEEDED(got) && label.vt == VT_UNKNOWN) label_node = label.punkVal;
+      if (SUCCEEDED(got) && label.vt == VT_I8) label_node = reinterpret_cast<HUIANODE>(label.llVal);
+      if (label_node) label_name = uia_text(uia, label_node, NAME);
+      if (label.vt == VT_I8 && label_node) uia.NodeRelease(label_node);
+      VariantClear(&label);
+      check(label_name == "输入 mil：", "UIA: the mil entry is LabeledBy its prompt, got \"" + label_name + "\"");
+    }
+    uia.NodeRelease(node);
+  }
+}
+
+}  // namespace
+
+int main() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  HWND top = nullptr;
+  wait_until([&] { return (top = FindWindowW(nullptr, TITLE)) != nullptr; });
+  if (!top) {
+    check(false, "milmm's window is found by its title");
+    return 1;
+  }
+  DWORD process = 0;
+  GetWindowThreadProcessId(top, &process);
+
+  // --- The tree: every window's MSAA object -----------------------------------
+  collect(top, 0);
+  EnumChildWindows(top, collect, 0);
+  for (const Window& w : windows)
+    say("msaa: role " + std::to_string(w.role) + " \"" + w.name + "\"" +
+        (w.role == ROLE_SYSTEM_TEXT ? " value \"" + value_of(w.object) + "\"" : ""));
+  check(!windows.empty() && windows.front().hwnd == top && windows.front().role == ROLE_SYSTEM_CLIENT &&
+            windows.front().name == utf8(TITLE),
+        "the window is named by its title");
+  for (const char* text : {"mil ⇄ mm 英制 / 公制转换", "输入 mil：", "输入 mm：", "mil", "mm",
+                           "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）", "milmm换算站 example.com"})
+    check(find(ROLE_SYSTEM_STATICTEXT, text) != nullptr, std::string("static text \"") + text + "\"");
+  const Window* mil_entry = find(ROLE_SYSTEM_TEXT, "输入 mil：");
+  const Window* mm_entry = find(ROLE_SYSTEM_TEXT, "输入 mm：");
+  check(mil_entry && value_of(mil_entry->object).empty(), "an editable text \"输入 mil：\", empty");
+  check(mm_entry && value_of(mm_entry->object).empty(), "an editable text \"输入 mm：\", empty");
+  std::vector<const Window*> results;
+  for (const Window& w : windows)
+    if (w.role == ROLE_SYSTEM_STATICTEXT && w.name == PLACEHOLDER) results.push_back(&w);
+  check(results.size() == 2, "two results reading \"—\", found " + std::to_string(results.size()));
+  const Window* clear = find(ROLE_SYSTEM_PUSHBUTTON, "清空");
+  check(clear && text_of(clear->object, &IAccessible::get_accDefaultAction) == "按下",
+        "a push button \"清空\" with a default action");
+  if (!mil_entry || !mm_entry || results.size() != 2 || !clear) {
+    say("accessibility client: " + std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+    return 1;
+  }
+  // The mil card is above the mm card.
+  RECT a, b;
+  GetWindowRect(results[0]->hwnd, &a);
+  GetWindowRect(results[1]->hwnd, &b);
+  const Window& mil_result = a.top < b.top ? *results[0] : *results[1];
+  const Window& mm_result = a.top < b.top ? *results[1] : *results[0];
+
+  check_uia(*mil_entry, mil_result, *clear, top);
+
+  // --- Typing, as a reader hears it --------------------------------------------
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                                       on_event, process, 0, WINEVENT_OUTOFCONTEXT);
+  check(hook != nullptr, "an out-of-context WinEvent hook on milmm");
+  long left, top_px, width, height;
+  mil_entry->object->accLocation(&left, &top_px, &width, &height, self());
+  say("click " + std::to_string(left + width / 2) + " " + std::to_string(top_px + height / 2));
+  check(wait_until([&] { return heard(EVENT_OBJECT_FOCUS, mil_entry->hwnd); }),
+        "EVENT_OBJECT_FOCUS on the mil entry after a click");
+  check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused");
+  say("type 12");
+  check(wait_until([&] { return heard(EVENT_OBJECT_NAMECHANGE, mil_result.hwnd); }),
+        "EVENT_OBJECT_NAMECHANGE on the mil result while typing");
+  check(wait_until([&] { return heard(EVENT_OBJECT_LIVEREGIONCHANGED, mil_result.hwnd); }),
+        "EVENT_OBJECT_LIVEREGIONCHANGED on the mil result while typing");
+  check(wait_until([&] { return heard(EVENT_OBJECT_VALUECHANGE, mil_entry->hwnd); }),
+        "EVENT_OBJECT_VALUECHANGE on the mil entry while typing");
+  wait_until([&] { return name_of(mil_result.object) == "0.3048"; });
+  check(value_of(mil_entry->object) == "12" && name_of(mil_result.object) == "0.3048",
+        "after typing 12: the entry reads \"" + value_of(mil_entry->object) + "\", the result \"" +
+            name_of(mil_result.object) + "\" (expected 12 and 0.3048)");
+
+  // --- A value set by a client, then Clear pressed by one ---------------------
+  BSTR mm_text = SysAllocString(L"25.4");
+  check(SUCCEEDED(mm_entry->object->put_accValue(self(), mm_text)), "put_accValue on the mm entry");
+  SysFreeString(mm_text);
+  check(wait_until([&] { return name_of(mm_result.object) == "1000"; }),
+        "25.4 set into the mm entry: its result reads \"" + name_of(mm_result.object) + "\" (expected 1000)");
+  // Text, whatever it holds: a Tcl command in brackets stays text.
+  BSTR script = SysAllocString(L"[destroy .]");
+  mm_entry->object->put_accValue(self(), script);
+  SysFreeString(script);
+  check(value_of(mm_entry->object) == "[destroy .]" && name_of(mm_result.object) == PLACEHOLDER && IsWindow(top),
+        "\"[destroy .]\" set as a value is text: the entry holds it, the result reads —, the window stays");
+
+  check(SUCCEEDED(clear->object->accDoDefaultAction(self())), "accDoDefaultAction on Clear");
+  check(wait_until([&] {
+          return name_of(mil_result.object) == PLACEHOLDER && name_of(mm_result.object) == PLACEHOLDER &&
+                 value_of(mil_entry->object).empty() && value_of(mm_entry->object).empty();
+        }),
+        "Clear's default action empties both entries and resets both results to —");
+  UnhookWinEvent(hook);
+
+  // --- The window closes while this still holds its objects -------------------
+  say("close");
+  check(wait_until([&] { return !IsWindow(top); }), "milmm's window closes");
+  BSTR name = nullptr;
+  const HRESULT after = mil_entry->object->get_accName(self(), &name);
+  SysFreeString(name);
+  check(FAILED(after), "an object held past its window's end answers with an error, not a crash");
+
+  say("accessibility client: " + std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+  return failed ? 1 : 0;
+}
