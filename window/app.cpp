@@ -2,7 +2,9 @@
 
 #include "conversion/conversion.hpp"
 #include "window/scale.hpp"
+#include "window/tk_startup.hpp"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,11 +34,29 @@ std::string converted_text(const Obj& text, Convert convert) {
   return value ? conversion::fmt(convert(*value)) : std::string(conversion::PLACEHOLDER);
 }
 
+// The window's size in the design's pixels (a 96-DPI display).
+constexpr scale::Size DESIGN{520, 330};
+
 }  // namespace
 
-App::App() : interp("milmm"), scale_factor(scale::factor_for_dpi(scale::display_dpi(interp))) {
+tcl::Interp App::_start_tk() {
+  constexpr const char* name = "milmm";
+  try {
+    return tcl::Interp(name, tk_startup::init);
+  } catch (const tcl::Error& e) {
+    if (!tk_startup::mismatched() || tk_startup::strict()) throw;
+    // The faster start does not fit this Tk: the ordinary one does.
+    std::fprintf(stderr, "milmm: %s; starting Tk without the shortcuts\n", e.what());
+  }
+  return tcl::Interp(name);
+}
+
+App::App()
+    : interp(_start_tk()),
+      scale_factor(scale::factor_for(scale::display_dpi(interp), DESIGN, scale::work_area(interp))) {
   interp.call({"wm", "title", ".", "mil / mm 单位转换工具"});
-  interp.call({"wm", "geometry", ".", std::to_string(px(520)) + "x" + std::to_string(px(330))});
+  interp.call({"wm", "geometry", ".",
+               std::to_string(px(DESIGN.width)) + "x" + std::to_string(px(DESIGN.height))});
   interp.call({"wm", "resizable", ".", 0, 0});
   interp.call({".", "configure", "-background", colour::BACKGROUND});
   _build_style();

@@ -31,6 +31,12 @@ class App {
  private:
   friend struct AppProbe;  // the window tests' way in to the interpreter
 
+  // Returns an interpreter with Tcl and Tk started, with tk_startup's
+  // shortcuts; where Tk is not what they rely on, started again the
+  // ordinary way, with one line on stderr (unless tk_startup::strict(),
+  // when the mismatch is thrown as the error it is). Throws tcl::Error if
+  // Tk cannot start.
+  static tcl::Interp _start_tk();
   void _build_style();
   void _build_ui();
   void _build_card(const char* card, const char* prompt, const char* var_name, const char* unit,
@@ -43,7 +49,8 @@ class App {
 
   // Declared first so that it is destroyed last, after what refers to it.
   tcl::Interp interp;
-  // The display's scale factor (window/scale.hpp), found once at start.
+  // The display's scale factor (window/scale.hpp), found once at start,
+  // as large as the display's resolution asks and its work area allows.
   const double scale_factor;
 
   tcl::Var mil_var;
