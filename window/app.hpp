@@ -46,12 +46,21 @@ class App {
   void announce(const tcl::Widget& widget);
   // A distance of the design, in pixels of a 96-DPI display, on this one.
   int px(int pixels) const;
+  // The font `family` of `points` (on a 96-DPI display) at this display's
+  // scale, `weight` ("bold") if given.
+  tcl::Obj font(const char* family, int points, const char* weight = nullptr) const;
 
   // Declared first so that it is destroyed last, after what refers to it.
   tcl::Interp interp;
-  // The display's scale factor (window/scale.hpp), found once at start,
-  // as large as the display's resolution asks and its work area allows.
+  // The display's resolution, and its scale factor (window/scale.hpp),
+  // found once at start: as large as the resolution asks and the screen's
+  // work area allows.
+  const double dpi;
   const double scale_factor;
+  // Where the work area allowed less than the resolution asks, the fonts
+  // shrink with the window: given in pixels at the factor instead of in
+  // points at the display's resolution.
+  const bool fonts_in_pixels;
 
   tcl::Var mil_var;
   tcl::Widget mil_entry;

@@ -11,14 +11,22 @@ import subprocess
 import sys
 
 # name, Xvfb's -dpi, Xft.dpi merged into the resource database (or None),
-# the scale factor: DPI / 96 to the nearest quarter, never below 1.
+# the screen, the scale factor: DPI / 96 to the nearest quarter, never below
+# 1, lowered by quarters until 520 x 330 at it fits the screen; an Xft.dpi
+# that is not a sane resolution is left for the server's. "pixels": the
+# screen allowed less than the resolution asks, so the fonts shrink too. (Xft.dpi 1e9 is
+# in scale_test only: Xft itself then finds no usable font, for wish too.)
+BIG = "1280x1024"
 CASES = [
-    ("96 DPI", 96, None, "1"),
-    ("120 DPI", 120, None, "1.25"),
-    ("144 DPI", 144, None, "1.5"),
-    ("192 DPI", 192, None, "2"),
-    ("Xft.dpi 144 on a 96-DPI server", 96, 144, "1.5"),
-    ("Xft.dpi 192 on a 96-DPI server", 96, 192, "2"),
+    ("96 DPI", 96, None, BIG, "1"),
+    ("120 DPI", 120, None, BIG, "1.25"),
+    ("144 DPI", 144, None, BIG, "1.5"),
+    ("192 DPI", 192, None, BIG, "2"),
+    ("Xft.dpi 144 on a 96-DPI server", 96, 144, BIG, "1.5"),
+    ("Xft.dpi 192 on a 96-DPI server", 96, 192, BIG, "2"),
+    ("192 DPI on an 800x600 screen", 192, None, "800x600", "1.5 pixels"),
+    ("Xft.dpi 0x90 (144) on a 96-DPI server", 96, "0x90", BIG, "1.5"),
+    ("Xft.dpi abc on a 120-DPI server", 120, "abc", BIG, "1.25"),
 ]
 
 
@@ -26,14 +34,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 WITH_X = os.path.join(ROOT, "scripts", "with-x")
 # On the case's own server: Xft.dpi merged into its resource database where
 # the case has one ($1), then the layout test ($2) at the factor ($3).
-CASE_SCRIPT = 'if [ -n "$1" ]; then echo "Xft.dpi: $1" | xrdb -nocpp -merge || exit 1; fi; exec "$2" "$3"'
+CASE_SCRIPT = 'if [ -n "$1" ]; then echo "Xft.dpi: $1" | xrdb -nocpp -merge || exit 1; fi; exec "$2" $3'
 
 
-def run_case(test, dpi, xft_dpi, factor):
+def run_case(test, dpi, xft_dpi, screen, factor):
     """Runs the layout test on an X server of its own (scripts/with-x); gives
     its exit status and output."""
     # -noreset: the resource database outlives xrdb, the last client until then.
-    server = f"-screen 0 1280x1024x24 -dpi {dpi} -noreset"
+    server = f"-screen 0 {screen}x24 -dpi {dpi} -noreset"
     run = subprocess.run([WITH_X, "-s", server, "sh", "-c", CASE_SCRIPT, "case",
                           "" if xft_dpi is None else str(xft_dpi), test, factor],
                          capture_output=True, text=True, timeout=60)
@@ -43,8 +51,8 @@ def run_case(test, dpi, xft_dpi, factor):
 def main():
     test = os.path.abspath(sys.argv[1])
     failed = []
-    for name, dpi, xft_dpi, factor in CASES:
-        status, output = run_case(test, dpi, xft_dpi, factor)
+    for name, dpi, xft_dpi, screen, factor in CASES:
+        status, output = run_case(test, dpi, xft_dpi, screen, factor)
         size = next((line for line in output.splitlines() if line.startswith("window ")), "")
         print(f"{'ok' if status == 0 else 'FAIL'}: {name}: {size}")
         if status != 0:

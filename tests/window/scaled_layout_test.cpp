@@ -22,6 +22,11 @@
 namespace {
 
 double factor = 1;  // from the command line
+// The fonts the window must have, label's and result's: in points, drawn at
+// the display's resolution, unless the screen was too small for the factor
+// that resolution asks (the command line's "pixels", at a factor of 1.5).
+std::string label_font = "{Microsoft YaHei UI} 11";
+std::string result_font = "Consolas 13 bold";
 
 int scaled(int pixels) { return static_cast<int>(std::lround(pixels * factor)); }
 
@@ -98,9 +103,8 @@ TEST_F(ScaledLayout, WindowAndDistancesAreTheDesignsTimesTheFactor) {
   EXPECT_EQ(footer.y + footer.height, height - scaled(8));
   EXPECT_EQ(tk.call({"ttk::style", "lookup", "Card.TFrame", "-borderwidth"}).utf8(),
             std::to_string(scaled(1)));
-  // The fonts stay in points: Tk draws them at the display's resolution.
-  EXPECT_EQ(tk.call({"ttk::style", "lookup", "TLabel", "-font"}).utf8(), "{Microsoft YaHei UI} 11");
-  EXPECT_EQ(tk.call({".card1.result", "cget", "-font"}).utf8(), "Consolas 13 bold");
+  EXPECT_EQ(tk.call({"ttk::style", "lookup", "TLabel", "-font"}).utf8(), label_font);
+  EXPECT_EQ(tk.call({".card1.result", "cget", "-font"}).utf8(), result_font);
 }
 
 TEST_F(ScaledLayout, NothingIsCutOffOrCovered) {
@@ -138,9 +142,14 @@ TEST_F(ScaledLayout, AnOverlongResultIsCutAtTheCardsEdge) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::cerr << "usage: scaled_layout_test [GTEST_OPTIONS] FACTOR\n";
+  if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "pixels")) {
+    std::cerr << "usage: scaled_layout_test [GTEST_OPTIONS] FACTOR [pixels]\n";
     return 2;
+  }
+  if (argc == 3) {
+    // 11 and 13 points of a 96-DPI display are 14.67 and 17.33 pixels; 1.5 times that.
+    label_font = "{Microsoft YaHei UI} -22";
+    result_font = "Consolas -26 bold";
   }
   factor = std::atof(argv[1]);
   if (factor < 1) {
