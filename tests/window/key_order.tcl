@@ -1,8 +1,8 @@
 # Keys typed fast, the moment the window is up, arrive in order, in milmm as
 # in plain Tk. Each case starts milmm and the same window as a wish script
 # (bench/window.tcl) in turns, STARTS times each: once the window is shown
-# (at once, or 2 s later) it clicks the mil entry and types "1234567890" at
-# 1 ms a key, and counts the starts whose entry then holds exactly that.
+# (at once, or 2 s later) it clicks the mil entry and, without waiting,
+# types "1234567890" at 1 ms a key, and counts the starts whose entry then holds exactly that.
 # With fcitx running, in its default state and with its engine on; and with
 # no input method server, a dead key composing (dead_acute e gives é) at
 # once. What a barcode scanner or a password manager's auto-type does.
@@ -69,9 +69,12 @@ proc trial {command wait keys wanted} {
     start $command
     try {
         if {$wait} { after $wait }
-        exec xdotool mousemove 0 0
-        drive::click .card1.entry
-        exec xdotool key --delay 1 {*}$keys
+        # The click and the keys in one go, as a scanner's burst follows
+        # the click that chose the entry: the X server queues them in order.
+        lassign [drive::box .card1.entry] x y w h
+        set x [expr {[drive::ask winfo rootx .] + $x + $w / 2}]
+        set y [expr {[drive::ask winfo rooty .] + $y + $h / 2}]
+        exec xdotool mousemove 0 0 mousemove --sync $x $y click 1 key --delay 1 {*}$keys
         set text [entry_text [string length $wanted]]
     } finally {
         if {[drive::close_window] ne "0"} { error "$command did not end cleanly" }
