@@ -24,7 +24,7 @@ namespace {
 double factor = 1;  // from the command line
 // The fonts the window must have, label's and result's: in points, drawn at
 // the display's resolution, unless the screen was too small for the factor
-// that resolution asks (the command line's "pixels", at a factor of 1.5).
+// that resolution asks: then in pixels, given on the command line.
 std::string label_font = "{Microsoft YaHei UI} 11";
 std::string result_font = "Consolas 13 bold";
 
@@ -142,14 +142,13 @@ TEST_F(ScaledLayout, AnOverlongResultIsCutAtTheCardsEdge) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "pixels")) {
-    std::cerr << "usage: scaled_layout_test [GTEST_OPTIONS] FACTOR [pixels]\n";
+  if (argc != 2 && argc != 4) {
+    std::cerr << "usage: scaled_layout_test [GTEST_OPTIONS] FACTOR [LABEL_PIXELS RESULT_PIXELS]\n";
     return 2;
   }
-  if (argc == 3) {
-    // 11 and 13 points of a 96-DPI display are 14.67 and 17.33 pixels; 1.5 times that.
-    label_font = "{Microsoft YaHei UI} -22";
-    result_font = "Consolas -26 bold";
+  if (argc == 4) {
+    label_font = std::string("{Microsoft YaHei UI} -") + argv[2];
+    result_font = std::string("Consolas -") + argv[3] + " bold";
   }
   factor = std::atof(argv[1]);
   if (factor < 1) {
