@@ -1,4 +1,4 @@
-// Two things the end-to-end test needs from the X server that xdotool does
+// What the end-to-end tests need from the X server that xdotool does
 // not do, with no window manager running:
 //   xwin keymap KEYSYM...  binds each keysym (e.g. UFF11) to a spare keycode
 //                          for the rest of the server's life, so that keys
