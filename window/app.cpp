@@ -2,7 +2,10 @@
 
 #include "conversion/conversion.hpp"
 #include "window/scale.hpp"
+#include "window/tk_startup.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,6 @@ constexpr const char* FOOTER = "#aaaaaa";
 constexpr const char* UI_FONT = "Microsoft YaHei UI";
 constexpr const char* NUMBER_FONT = "Consolas";
 
-Obj font(const char* family, int size) { return Obj::list({family, size}); }
-Obj bold_font(const char* family, int size) { return Obj::list({family, size, "bold"}); }
 
 // The result text for an entry's text, given the conversion to apply.
 template <class Convert>
@@ -32,11 +33,34 @@ std::string converted_text(const Obj& text, Convert convert) {
   return value ? conversion::fmt(convert(*value)) : std::string(conversion::PLACEHOLDER);
 }
 
+// The window's size in the design's pixels (a 96-DPI display).
+constexpr scale::Size DESIGN{520, 330};
+
 }  // namespace
 
-App::App() : interp("milmm"), scale_factor(scale::factor_for_dpi(scale::display_dpi(interp))) {
+tcl::Interp App::_start_tk() {
+  constexpr const char* name = "milmm";
+  try {
+    return tcl::Interp(name, tk_startup::init);
+  } catch (const tcl::Error& e) {
+    if (!tk_startup::mismatched() || tk_startup::strict()) throw;
+    // The faster start does not fit this Tk: the ordinary one does.
+    std::fprintf(stderr, "milmm: %s; starting Tk without the shortcuts\n", e.what());
+  }
+  return tcl::Interp(name);
+}
+
+App::App()
+    : interp(_start_tk()),
+      dpi(scale::display_dpi(interp)),
+      scale_factor(scale::factor_for(dpi, DESIGN, scale::work_area(interp))),
+      fonts_in_pixels(scale_factor < scale::factor_for_dpi(dpi)) {
+  // Pixel sizes are Tk's to convert into points for Xft, which draws them
+  // at its own resolution: the same one, then.
+  if (fonts_in_pixels) interp.call({"tk", "scaling", Obj(Tcl_NewDoubleObj(dpi / 72))});
   interp.call({"wm", "title", ".", "mil / mm 单位转换工具"});
-  interp.call({"wm", "geometry", ".", std::to_string(px(520)) + "x" + std::to_string(px(330))});
+  interp.call({"wm", "geometry", ".",
+               std::to_string(px(DESIGN.width)) + "x" + std::to_string(px(DESIGN.height))});
   interp.call({"wm", "resizable", ".", 0, 0});
   interp.call({".", "configure", "-background", colour::BACKGROUND});
   _build_style();
@@ -47,6 +71,13 @@ App::App() : interp("milmm"), scale_factor(scale::factor_for_dpi(scale::display_
 void App::run() { interp.main_loop(); }
 
 int App::px(int pixels) const { return scale::scaled(pixels, scale_factor); }
+
+Obj App::font(const char* family, int points, const char* weight) const {
+  // A point is 96 / 72 of the design's pixels.
+  const int size =
+      fonts_in_pixels ? -static_cast<int>(std::lround(points * 96.0 / 72 * scale_factor)) : points;
+  return weight ? Obj::list({family, size, weight}) : Obj::list({family, size});
+}
 
 void App::_build_style() {
   interp.call({"ttk::style", "theme", "use", "clam"});
@@ -67,7 +98,7 @@ void App::_build_style() {
 
 void App::_build_ui() {
   tcl::Widget(interp, "ttk::label", ".title",
-              {"-text", "mil ⇄ mm 英制 / 公制转换", "-font", bold_font(UI_FONT, 14)})
+              {"-text", "mil ⇄ mm 英制 / 公制转换", "-font", font(UI_FONT, 14, "bold")})
       .pack({"-pady", Obj::list({px(16), px(12)})});
 
   _build_card(".card1", "输入 mil：", "mil_var", "mm", mil_var, mil_entry, mil_result);
@@ -108,7 +139,7 @@ void App::_build_card(const char* card, const char* prompt, const char* var_name
   entry.grid({"-row", 0, "-column", 1, "-padx", px(8)});
   tcl::Widget(interp, "ttk::label", path + ".equals", {"-text", "= "}).grid({"-row", 0, "-column", 2});
   result = tcl::Widget(interp, "ttk::label", path + ".result",
-                       {"-text", conversion::PLACEHOLDER, "-font", bold_font(NUMBER_FONT, 13),
+                       {"-text", conversion::PLACEHOLDER, "-font", font(NUMBER_FONT, 13, "bold"),
                         "-foreground", colour::RESULT});
   result.grid({"-row", 0, "-column", 3, "-padx", Obj::list({px(4), 0})});
   tcl::Widget(interp, "ttk::label", path + ".unit", {"-text", unit}).grid({"-row", 0, "-column", 4});

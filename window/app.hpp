@@ -31,6 +31,12 @@ class App {
  private:
   friend struct AppProbe;  // the window tests' way in to the interpreter
 
+  // Returns an interpreter with Tcl and Tk started, with tk_startup's
+  // shortcuts; where Tk is not what they rely on, started again the
+  // ordinary way, with one line on stderr (unless tk_startup::strict(),
+  // when the mismatch is thrown as the error it is). Throws tcl::Error if
+  // Tk cannot start.
+  static tcl::Interp _start_tk();
   void _build_style();
   void _build_ui();
   void _build_card(const char* card, const char* prompt, const char* var_name, const char* unit,
@@ -40,11 +46,21 @@ class App {
   void announce(const tcl::Widget& widget);
   // A distance of the design, in pixels of a 96-DPI display, on this one.
   int px(int pixels) const;
+  // The font `family` of `points` (on a 96-DPI display) at this display's
+  // scale, `weight` ("bold") if given.
+  tcl::Obj font(const char* family, int points, const char* weight = nullptr) const;
 
   // Declared first so that it is destroyed last, after what refers to it.
   tcl::Interp interp;
-  // The display's scale factor (window/scale.hpp), found once at start.
+  // The display's resolution, and its scale factor (window/scale.hpp),
+  // found once at start: as large as the resolution asks and the screen's
+  // work area allows.
+  const double dpi;
   const double scale_factor;
+  // Where the work area allowed less than the resolution asks, the fonts
+  // shrink with the window: given in pixels at the factor instead of in
+  // points at the display's resolution.
+  const bool fonts_in_pixels;
 
   tcl::Var mil_var;
   tcl::Widget mil_entry;

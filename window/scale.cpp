@@ -6,18 +6,28 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <X11/Xatom.h>
 #endif
 
 namespace scale {
-#ifndef _WIN32
 namespace {
 
+// The Xft.dpi values taken as meant: from half the design's resolution to
+// ten times it. Outside, a typing slip (1e9) or a unit mix-up (0.75).
+constexpr double LOWEST_DPI = 48;
+constexpr double HIGHEST_DPI = 960;
+
+#ifndef _WIN32
 // The number `text` begins with, read in the C locale whatever the
 // program's; 0 if it begins with none.
 double leading_number(std::string_view text) {
@@ -25,16 +35,39 @@ double leading_number(std::string_view text) {
   if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) return 0;
   return value;
 }
+#endif
 
 }  // namespace
-#endif
 
 double factor_for_dpi(double dpi) {
   if (!std::isfinite(dpi) || dpi <= 0) return 1;
   return std::max(1.0, std::round(dpi / 96 * 4) / 4);
 }
 
-int scaled(int pixels, double factor) { return static_cast<int>(std::lround(pixels * factor)); }
+double factor_for(double dpi, Size design, Size area) {
+  double factor = factor_for_dpi(dpi);
+  if (area.width <= 0 || area.height <= 0) return factor;
+  auto fits = [&](double f) {
+    return scaled(design.width, f) <= area.width && scaled(design.height, f) <= area.height;
+  };
+  while (factor > 1 && !fits(factor)) factor = std::max(1.0, factor - 0.25);
+  return factor;
+}
+
+int scaled(int pixels, double factor) {
+  const double value = std::round(pixels * factor);
+  if (!(value > INT_MIN)) return value < 0 ? INT_MIN : 0;  // NaN: 0
+  if (!(value < INT_MAX)) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+double resource_dpi(const char* text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  const double dpi = std::strtod(text, &end);
+  if (end == text || !(dpi >= LOWEST_DPI && dpi <= HIGHEST_DPI)) return 0;
+  return dpi;
+}
 
 double display_dpi(tcl::Interp& interp) {
 #ifdef _WIN32
@@ -47,14 +80,55 @@ double display_dpi(tcl::Interp& interp) {
   return dpi;
 #else
   // The same lookup as Xft's own: the display's resource database (its
-  // RESOURCE_MANAGER property, as xrdb sets it, else ~/.Xdefaults), the
-  // value read as a number's prefix.
+  // RESOURCE_MANAGER property, as xrdb sets it, else ~/.Xdefaults).
   Display* display = Tk_Display(Tk_MainWindow(interp.get()));
-  if (const char* xft_dpi = XGetDefault(display, "Xft", "dpi")) {
-    if (const double dpi = leading_number(xft_dpi); dpi > 0) return dpi;
-  }
+  if (const double dpi = resource_dpi(XGetDefault(display, "Xft", "dpi")); dpi > 0) return dpi;
   // Tk's scaling is pixels per point, from the server's screen size.
   return leading_number(interp.call({"tk", "scaling"}).utf8()) * 72;
+#endif
+}
+
+Size work_area(tcl::Interp& interp) {
+#ifdef _WIN32
+  (void)interp;
+  RECT area{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {};
+  return {static_cast<int>(area.right - area.left), static_cast<int>(area.bottom - area.top)};
+#else
+  Tk_Window root = Tk_MainWindow(interp.get());
+  Display* display = Tk_Display(root);
+  const int screen = Tk_ScreenNumber(root);
+  const Size whole{DisplayWidth(display, screen), DisplayHeight(display, screen)};
+
+  // A CARDINAL[] property of the root window, as longs; empty if unset.
+  struct Free {
+    void operator()(unsigned char* data) const { XFree(data); }
+  };
+  auto cardinals = [&](const char* name, unsigned long& count) {
+    Atom type = None;
+    int format = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    count = 0;
+    if (XGetWindowProperty(display, RootWindow(display, screen), XInternAtom(display, name, False),
+                           0, 1024, False, XA_CARDINAL, &type, &format, &count, &left,
+                           &data) != Success || format != 32) {
+      count = 0;
+    }
+    return std::unique_ptr<unsigned char, Free>(data);
+  };
+  unsigned long desktops = 0;
+  const auto current = cardinals("_NET_CURRENT_DESKTOP", desktops);
+  unsigned long values = 0;
+  const auto areas = cardinals("_NET_WORKAREA", values);
+  // Each desktop's area is x, y, width, height.
+  unsigned long desktop = desktops > 0 ? reinterpret_cast<const long*>(current.get())[0] : 0;
+  if (4 * desktop + 3 >= values) desktop = 0;
+  if (values < 4) return whole;
+  const auto* area = reinterpret_cast<const long*>(areas.get()) + 4 * desktop;
+  if (area[2] <= 0 || area[3] <= 0) return whole;
+  return {static_cast<int>(std::min<long>(area[2], INT_MAX)),
+          static_cast<int>(std::min<long>(area[3], INT_MAX))};
 #endif
 }
 

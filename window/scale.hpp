@@ -1,7 +1,8 @@
 // The display's scale factor: the window is designed in pixels for a
 // 96-DPI display, and on a denser one every pixel of the design is
 // multiplied by this factor, so that the layout grows with the fonts
-// (which are in points, and which Tk draws at the display's resolution).
+// (which are in points, and which Tk draws at the display's resolution),
+// as far as the screen has room for the window.
 #pragma once
 
 namespace tcl {
@@ -10,19 +11,41 @@ class Interp;
 
 namespace scale {
 
+// A width and a height in pixels.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
 // The factor for a display of `dpi` dots per inch: dpi / 96 rounded to the
 // nearest quarter (a half rounds up), never below 1. So 96-107 DPI is 1,
 // 108-131 is 1.25, 144 is 1.5 and 192 is 2. A resolution that is not a
 // positive finite number gives 1.
 double factor_for_dpi(double dpi);
 
+// factor_for_dpi(dpi), lowered by quarters until a window of `design` at
+// the factor fits within `area` (each side at most the area's), never
+// below 1. An area with a side of 0 or less is taken as unknown: no limit.
+double factor_for(double dpi, Size design, Size area);
+
 // A design's `pixels` at `factor`, rounded to the nearest pixel (a half
-// away from zero).
+// away from zero); beyond int's range, the nearest int.
 int scaled(int pixels, double factor);
 
+// An Xft.dpi resource's value read as Xft reads it (strtod: the number the
+// text begins with, decimal or hexadecimal), or 0, which stands for unset,
+// if the text begins with no number or the number is outside 48-960 DPI.
+double resource_dpi(const char* text);
+
 // The resolution at which Tk draws fonts, found once at start. On X11 the
-// desktop's Xft.dpi resource where it is set (Xft draws point sizes at it),
-// else the X server's resolution; on Windows the system DPI.
+// desktop's Xft.dpi resource where it is set to a value resource_dpi takes
+// (Xft draws point sizes at it), else the X server's resolution; on Windows
+// the system DPI.
 double display_dpi(tcl::Interp& interp);
+
+// The part of the screen a window may take: on X11 the work area the
+// window manager announces (_NET_WORKAREA, for the current desktop), else
+// the whole screen; on Windows the work area (the screen less the taskbar).
+Size work_area(tcl::Interp& interp);
 
 }  // namespace scale

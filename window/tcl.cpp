@@ -1,7 +1,5 @@
 #include "window/tcl.hpp"
 
-#include "window/tk_startup.hpp"
-
 #include <tk.h>
 #include <unicode/ustring.h>
 
@@ -100,7 +98,12 @@ void use_library_beside_exe(Tcl_Interp* interp) {
 }  // namespace
 #endif
 
-Interp::Interp(const char* app_name) {
+int standard_start(Tcl_Interp* interp) {
+  if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
+  return Tk_Init(interp);
+}
+
+Interp::Interp(const char* app_name, Start start) {
   // Sets up Tcl's encodings and finds its library; no executable path is needed.
   Tcl_FindExecutable(nullptr);
   interp_.reset(Tcl_CreateInterp());
@@ -109,7 +112,7 @@ Interp::Interp(const char* app_name) {
 #endif
   // Tk takes the application's name from argv0.
   set_var("argv0", app_name);
-  if (tk_startup::init(get()) != TCL_OK) throw Error(interp_result(get()));
+  if (start(get()) != TCL_OK) throw Error(interp_result(get()));
 }
 
 Obj Interp::call(std::initializer_list<Obj> words) {

@@ -65,14 +65,23 @@ class Obj {
   Tcl_Obj* obj_ = nullptr;
 };
 
+// Starts Tcl and Tk in a new interpreter: Tcl_Init, then Tk_Init, as
+// Tk's own main does. Returns TCL_OK, or TCL_ERROR with the message in the
+// interpreter's result.
+int standard_start(Tcl_Interp* interp);
+
 // An interpreter of its own with Tcl and Tk initialised, which also creates
 // Tk's root window ".". Deleting the interpreter destroys the window.
 class Interp {
  public:
-  // Throws Error with Tk's message if Tk cannot start, e.g. with no display.
-  // `app_name` names the application to Tk (its `send` name, and the
-  // window's class with a capital first letter).
-  explicit Interp(const char* app_name);
+  // A function that starts Tcl and Tk in a new interpreter, as
+  // standard_start does, and returns as it does.
+  using Start = int (*)(Tcl_Interp*);
+
+  // Throws Error with the message if `start` fails, e.g. Tk's with no
+  // display. `app_name` names the application to Tk (its `send` name, and
+  // the window's class with a capital first letter).
+  explicit Interp(const char* app_name, Start start = standard_start);
 
   Tcl_Interp* get() const noexcept { return interp_.get(); }
 

@@ -1,14 +1,20 @@
 // Tcl and Tk's start for the converter window, with two pieces of work that
-// Tk 8.6 does at every start and that this window does not need done
-// before it is shown. Each is a workaround for Tk, kept here in one place;
-// each says why it keeps Tk's behaviour, where Tk itself should be fixed,
-// and how it fails loudly if a newer Tk no longer works the way it relies
-// on, instead of silently doing nothing or breaking input.
+// Tk 8.6 does at every start cut short, because this window does not need
+// them done before it is shown. Each is a workaround for Tk, kept here in
+// one place; each says why it keeps Tk's behaviour and where Tk itself
+// should be fixed.
 //
-// 1. The X input method is opened once, not three times, and after the
-//    window's first paint (X11 only).
+// 1. The X input method is opened once, not three times (X11 only). It is
+//    still opened during Tk's start, as Tk does, so that every window makes
+//    its input context as in plain Tk and keys typed the moment the window
+//    is shown arrive in order.
 // 2. Tk's class bindings for widgets the window never creates, and msgcat,
-//    load the first time they are needed instead of at start.
+//    load the first time they are needed instead of at start
+//    (tk_startup.tcl).
+//
+// Should Tk's scripts not be what the second cut relies on, init() fails
+// and says so; the window then starts Tk the ordinary way (window/app.cpp),
+// unless strict() asks for the error to stand.
 #pragma once
 
 #include <tcl.h>
@@ -17,17 +23,27 @@ namespace tk_startup {
 
 // Runs Tcl_Init and Tk_Init on `interp` with the cuts above. Returns TCL_OK,
 // or TCL_ERROR with the message in the interpreter's result: Tk's own when
-// Tk cannot start, or one saying which assumption about Tk no longer holds.
+// Tk cannot start, or one saying which assumption about Tk no longer holds,
+// and then mismatched() is true. Sets what mismatched() and
+// input_method_start() report.
 int init(Tcl_Interp* interp);
 
-// What the last init() saw of Tk's input method start, and what happened
-// after the first paint (for the tests).
+// Whether the last init() failed because Tk was not what a cut relies on
+// (an interpreter started without the cuts would do). Changes nothing.
+bool mismatched();
+
+// Whether such a mismatch must stay an error: MILMM_STRICT_STARTUP=1 in
+// the environment, as the project's tests set it, so that a change in Tk
+// fails them instead of quietly costing the start its speed. Changes nothing.
+bool strict();
+
+// What the last init() saw of Tk's input method start (for the tests).
 struct InputMethodStart {
-  int deferred = 0;          // XOpenIM calls during Tk_Init, answered "none yet"
-  bool held = false;         // Tk's registration held until the first paint
-  int opens = 0;             // XOpenIM calls made by Tk's callback since
-  bool opened = false;       // ... which left Tk with an input method
-  bool registered = false;   // the registration then passed on to libX11
+  int opens = 0;               // XOpenIM calls while Tk_Init ran
+  bool opened = false;         // ... which left Tk with an input method
+  bool registration_skipped = false;  // Tk's registration for a later server not
+                                      // made, since Tk had its input method
+  bool registered = false;     // the registration passed on to libX11
 };
 const InputMethodStart& input_method_start();
 

@@ -7,7 +7,8 @@ Usage: start_failure_test.py MILMM TK_LIBRARY display|tk-changed|tk-scripts
   TK_LIBRARY   the helper that prints the script folder of the Tk milmm
                links (tests/start/tk_library.cpp)
   display      no display, and a display that does not exist
-  tk-changed   Tk's scripts not those milmm's start was made for
+  tk-changed   Tk's scripts not those milmm's start was made for, in the
+               tests' strict mode (MILMM_STRICT_STARTUP=1)
   tk-scripts   Tk's scripts missing; needs a mount namespace, and exits with
                SKIP (77) where none can be made
 Needs a working X display in DISPLAY (the test suite runs under Xvfb), so
@@ -71,7 +72,10 @@ def main():
             assert "\tSourceLibFile text\n" in script
             with open(tk_tcl, "w", encoding="utf-8") as f:
                 f.write(script.replace("\tSourceLibFile text\n", ""))
-            cases = [("Tk scripts not as expected", [], dict(os.environ, TK_LIBRARY=changed),
+            # Strict, as under the tests: without it milmm starts Tk the
+            # ordinary way instead (tests/window/changed_tk.tcl).
+            cases = [("Tk scripts not as expected", [],
+                      dict(os.environ, TK_LIBRARY=changed, MILMM_STRICT_STARTUP="1"),
                       "Tk's start-up scripts are not those milmm was made for: text.tcl not sourced")]
         elif group != "tk-scripts":
             sys.exit(f"unknown group {group!r}")

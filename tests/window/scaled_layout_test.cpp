@@ -22,6 +22,11 @@
 namespace {
 
 double factor = 1;  // from the command line
+// The fonts the window must have, label's and result's: in points, drawn at
+// the display's resolution, unless the screen was too small for the factor
+// that resolution asks: then in pixels, given on the command line.
+std::string label_font = "{Microsoft YaHei UI} 11";
+std::string result_font = "Consolas 13 bold";
 
 int scaled(int pixels) { return static_cast<int>(std::lround(pixels * factor)); }
 
@@ -98,9 +103,8 @@ TEST_F(ScaledLayout, WindowAndDistancesAreTheDesignsTimesTheFactor) {
   EXPECT_EQ(footer.y + footer.height, height - scaled(8));
   EXPECT_EQ(tk.call({"ttk::style", "lookup", "Card.TFrame", "-borderwidth"}).utf8(),
             std::to_string(scaled(1)));
-  // The fonts stay in points: Tk draws them at the display's resolution.
-  EXPECT_EQ(tk.call({"ttk::style", "lookup", "TLabel", "-font"}).utf8(), "{Microsoft YaHei UI} 11");
-  EXPECT_EQ(tk.call({".card1.result", "cget", "-font"}).utf8(), "Consolas 13 bold");
+  EXPECT_EQ(tk.call({"ttk::style", "lookup", "TLabel", "-font"}).utf8(), label_font);
+  EXPECT_EQ(tk.call({".card1.result", "cget", "-font"}).utf8(), result_font);
 }
 
 TEST_F(ScaledLayout, NothingIsCutOffOrCovered) {
@@ -138,9 +142,13 @@ TEST_F(ScaledLayout, AnOverlongResultIsCutAtTheCardsEdge) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::cerr << "usage: scaled_layout_test [GTEST_OPTIONS] FACTOR\n";
+  if (argc != 2 && argc != 4) {
+    std::cerr << "usage: scaled_layout_test [GTEST_OPTIONS] FACTOR [LABEL_PIXELS RESULT_PIXELS]\n";
     return 2;
+  }
+  if (argc == 4) {
+    label_font = std::string("{Microsoft YaHei UI} -") + argv[2];
+    result_font = std::string("Consolas -") + argv[3] + " bold";
   }
   factor = std::atof(argv[1]);
   if (factor < 1) {

@@ -35,7 +35,7 @@ proc looks_and_bindings {} {
     expect "dump is not empty" [expr {[llength [split $ours \n]] > 100}] 1
     expect "input methods in use" [drive::ask tk useinputmethods] 1
     expect "Text bindings not loaded yet" [drive::ask bind Text] ""
-    expect "msgcat not loaded yet" [drive::ask catch {package present msgcat}] 1
+    expect "msgcat not loaded yet" [drive::ask [list catch {package present msgcat}]] 1
 }
 
 proc dead_key {} {

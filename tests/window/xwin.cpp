@@ -1,4 +1,4 @@
-// Two things the end-to-end test needs from the X server that xdotool does
+// What the end-to-end tests need from the X server that xdotool does
 // not do, with no window manager running:
 //   xwin keymap KEYSYM...  binds each keysym (e.g. UFF11) to a spare keycode
 //                          for the rest of the server's life, so that keys
@@ -16,6 +16,9 @@
 //   xwin xim NAME          exits 0 once an input method server NAME (e.g.
 //                          fcitx) is announced on the root window
 //                          (XIM_SERVERS), 1 if not within 10 s.
+//   xwin workarea WxH      sets the root window's _NET_WORKAREA to one
+//                          desktop of W x H at 0, 0, as a window manager
+//                          announces the screen less its panels.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -189,6 +192,19 @@ int wait_for_input_method(Display* display, const char* name) {
   return 1;
 }
 
+int set_work_area(Display* display, const char* size) {
+  unsigned long width = 0, height = 0;
+  if (std::sscanf(size, "%lux%lu", &width, &height) != 2) {
+    std::fprintf(stderr, "xwin: not a size: %s\n", size);
+    return 2;
+  }
+  const long area[] = {0, 0, static_cast<long>(width), static_cast<long>(height)};
+  XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +217,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return close(display.get(), argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "own") == 0) return own(display.get(), argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "xim") == 0) return wait_for_input_method(display.get(), argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "workarea") == 0) return set_work_area(display.get(), argv[2]);
   std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW | xwin own SELECTION FILE"
-               " | xwin xim NAME\n");
+               " | xwin xim NAME | xwin workarea WxH\n");
   return 2;
 }
