@@ -57,8 +57,11 @@ function(milmm_add_gtest target)
     # GoogleTest's module runs the listing and every case through the
     # target's emulator; listing needs no X, but a server costs little.
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${MILMM_WITH_X})
+    # Listed when the tests run, not after each build: building milmm
+    # (scripts/run, the package) needs no Xvfb.
+    set(discovery DISCOVERY_MODE PRE_TEST)
   endif()
-  gtest_discover_tests(${target} PROPERTIES ${properties})
+  gtest_discover_tests(${target} ${discovery} PROPERTIES ${properties})
   # gtest_discover_tests splits lists given as PROPERTIES (two labels become
   # a label and a property name), so labels and environment are set by a
   # file of our own, which CTest reads after the target's list of tests.

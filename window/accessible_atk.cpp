@@ -364,6 +364,8 @@ void edit(AtkEditableText* text, gint start, gint end, const gchar* insert) {
   guarded([&] {
     const std::string current = text_of(text);
     const std::string& path = node->element->path;
+    // A negative end is the text's end, as ATK's callers pass it.
+    if (end < 0) end = length_of(current);
     const int from = units_before(current, start);
     if (end != start) node->bridge->interp.call({path, "delete", from, units_before(current, end)});
     if (insert) node->bridge->interp.call({path, "insert", from, tcl::Obj(insert)});

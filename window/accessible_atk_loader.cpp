@@ -122,8 +122,9 @@ class Loader final : public Bridge {
     }
     Display* display = Tk_Display(self->main_);
     XSync(display, False);
-    // Idle work is not run here: the input method's own wait for the
-    // paint (tk_startup.cpp) runs it, and each would find the other's.
+    // X events still queued are handled first, by Tcl's own loop; this
+    // waits on an idle call of its own only, so that other idle work
+    // that waits for a quiet moment too never finds this one pending.
     if (QLength(display) > 0) {
       self->wait_ = Wait::idle;
       Tcl_DoWhenIdle(idle_round, self);

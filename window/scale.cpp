@@ -123,7 +123,7 @@ Size work_area(tcl::Interp& interp) {
   const auto areas = cardinals("_NET_WORKAREA", values);
   // Each desktop's area is x, y, width, height.
   unsigned long desktop = desktops > 0 ? reinterpret_cast<const long*>(current.get())[0] : 0;
-  if (4 * desktop + 3 >= values) desktop = 0;
+  if (desktop >= values / 4) desktop = 0;
   if (values < 4) return whole;
   const auto* area = reinterpret_cast<const long*>(areas.get()) + 4 * desktop;
   if (area[2] <= 0 || area[3] <= 0) return whole;

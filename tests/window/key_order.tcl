@@ -147,6 +147,12 @@ foreach case $cases {
     }
     puts $line
     lappend series $line
+    # A set-up that loses the keys for both (no input method, no typing)
+    # must not pass as "as good as wish".
+    if {[dict get $intact wish] < $starts / 2} {
+        puts stderr "FAIL $name: wish itself kept the keys in fewer than half the starts"
+        incr failed
+    }
     if {[dict get $intact milmm] < [dict get $intact wish] - $allowance} {
         puts stderr "FAIL $name: milmm kept the keys in order in fewer starts than wish, less $allowance"
         incr failed
