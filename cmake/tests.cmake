@@ -67,7 +67,15 @@ function(milmm_add_gtest target)
   # file of our own, which CTest reads after the target's list of tests.
   set(lists "LABELS [==[${arg_LABELS}]==]")
   if(arg_ENVIRONMENT)
-    string(APPEND lists " ENVIRONMENT [==[${arg_ENVIRONMENT}]==]")
+    # One ;-separated list of VAR=value, unescaped item by item.
+    set(environment "")
+    foreach(item IN LISTS arg_ENVIRONMENT)
+      if(environment)
+        string(APPEND environment ";")
+      endif()
+      string(APPEND environment "${item}")
+    endforeach()
+    string(APPEND lists " ENVIRONMENT [==[${environment}]==]")
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${file} "foreach(test IN LISTS ${target}_TESTS)\n"

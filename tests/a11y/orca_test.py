@@ -7,6 +7,7 @@ as an entry, the result of 12 (0.3048) and the button as a push button.
 Run inside tests/a11y/atspi-session, under an X server of its own.
   orca_test.py MILMM
 """
+import fcntl
 import os
 import re
 import subprocess
@@ -127,6 +128,11 @@ def session(name, orca_first, log):
 
 
 def main():
+    # Orca runs once per user on the whole machine (it quits when it finds
+    # another process named orca), so runs of this test in other build
+    # folders, as scripts/test's lanes have, wait their turn.
+    lock = open(os.path.join(tempfile.gettempdir(), f"milmm-orca-{os.getuid()}.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)  # to keep them
         session("before", True, os.path.join(logs, "before.log"))

@@ -32,10 +32,16 @@ proc start {command} {
     set drive::app [open |[list {*}$command 2>@stderr] r]
     fconfigure $drive::app -blocking 0
     set child [pid $drive::app]
+    # Tk's send waits for as long as its target lives: a program stuck in
+    # a call to the input method server would hold the whole test. After
+    # 30 s it is killed, send fails, and the start counts as keys lost.
+    set ::watchdog [exec sh -c "sleep 30; kill -9 $child" >/dev/null 2>@1 &]
+    set ::started [clock milliseconds]
     for {set tries 0} {$tries < 1000} {incr tries} {
         read $drive::app
         if {[eof $drive::app]} {
             catch {close $drive::app} message
+            set drive::app ""
             error "$command ended without showing its window: $message"
         }
         foreach candidate [winfo interps] {
@@ -66,8 +72,8 @@ proc entry_text {length} {
 # One start: the keys `keys` (xdotool key names) into the mil entry after
 # `wait` ms; whether the entry then holds `wanted`, and what it holds.
 proc trial {command wait keys wanted} {
-    start $command
     try {
+        start $command
         if {$wait} { after $wait }
         # The click and the keys in one go, as a scanner's burst follows
         # the click that chose the entry: the X server queues them in order.
@@ -76,8 +82,16 @@ proc trial {command wait keys wanted} {
         set y [expr {[drive::ask winfo rooty .] + $y + $h / 2}]
         exec xdotool mousemove 0 0 mousemove --sync $x $y click 1 key --delay 1 {*}$keys
         set text [entry_text [string length $wanted]]
+    } on error {message} {
+        if {[clock milliseconds] - $::started >= 30000} {
+            if {$drive::app ne ""} { catch {close $drive::app}; set drive::app "" }
+            return [list 0 "(stuck, killed after 30 s)"]
+        }
+        return -code error $message
     } finally {
-        if {[drive::close_window] ne "0"} { error "$command did not end cleanly" }
+        set closed [expr {$drive::app eq "" || [drive::close_window] eq "0"}]
+        catch {exec kill $::watchdog}
+        if {!$closed} { error "$command did not end cleanly" }
     }
     return [list [expr {$text eq $wanted}] $text]
 }
