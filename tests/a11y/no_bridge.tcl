@@ -41,6 +41,7 @@ proc steps {} {
     set before [on_our_display]
     drive::start $::milmm $::xwin
     drive::click .card1.entry
+    expect "the mil entry's focus" [drive::ask focus] .card1.entry
     drive::type 12
     expect "mil result of 12" [drive::text_when .card1.result 0.3048] 0.3048
     # The module would be loaded by now: it comes a moment after the paint.

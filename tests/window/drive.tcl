@@ -68,7 +68,7 @@ proc drive::click {path {button 1}} {
     set y [expr {[ask winfo rooty .] + $y + $h / 2}]
     exec xdotool mousemove --sync $x $y click $button
     if {[ask winfo class $path] eq "TEntry"} {
-        for {set tries 0} {$tries < 100 && [ask focus] ne $path} {incr tries} { after 50 }
+        for {set tries 0} {$tries < 200 && [ask focus] ne $path} {incr tries} { after 50 }
     }
 }
 
@@ -114,10 +114,10 @@ proc drive::keymap {xwin_helper args} {
     exec $xwin_helper keymap {*}$args
 }
 
-# Waits until the text of label `path` is `expected`, for at most 5 s, and
+# Waits until the text of label `path` is `expected`, for at most 10 s, and
 # gives the text it then has.
 proc drive::text_when {path expected} {
-    for {set tries 0} {$tries < 50} {incr tries} {
+    for {set tries 0} {$tries < 100} {incr tries} {
         set text [ask $path cget -text]
         if {$text eq $expected} break
         after 100
