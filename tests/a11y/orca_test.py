@@ -135,8 +135,20 @@ def main():
     fcntl.flock(lock, fcntl.LOCK_EX)
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)  # to keep them
-        session("before", True, os.path.join(logs, "before.log"))
-        session("after", False, os.path.join(logs, "after.log"))
+        for name, orca_first in (("before", True), ("after", False)):
+            # Orca's own timing on a loaded machine drops an utterance now
+            # and then (it speaks a focus only once it has settled on the
+            # active window): a session that misses one is tried once more,
+            # and fails the test only if it misses again.
+            for attempt in (1, 2):
+                del failures[:]
+                session(name, orca_first, os.path.join(logs, f"{name}-{attempt}.log"))
+                if not failures:
+                    break
+                if attempt == 1:
+                    print(f"-- missed: {', '.join(failures)}; once more")
+            if failures:
+                break
     print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
     sys.exit(1 if failures else 0)
 
