@@ -63,12 +63,19 @@ proc drive::box {path} {
 # click on an entry returns once the entry has the keyboard focus: Tk drops
 # keys that come before, which a busy machine makes likely.
 proc drive::click {path {button 1}} {
-    lassign [box $path] x y w h
-    set x [expr {[ask winfo rootx .] + $x + $w / 2}]
-    set y [expr {[ask winfo rooty .] + $y + $h / 2}]
-    exec xdotool mousemove --sync $x $y click $button
-    if {[ask winfo class $path] eq "TEntry"} {
-        for {set tries 0} {$tries < 200 && [ask focus] ne $path} {incr tries} { after 50 }
+    set entry [expr {[ask winfo class $path] eq "TEntry"}]
+    # On an entry, a left click that did not give it the focus in 5 s is
+    # made again (the place asked afresh), up to three times, as a user
+    # would; another button's (a paste) only once.
+    for {set clicks 0} {$clicks < [expr {$entry && $button == 1 ? 3 : 1}]} {incr clicks} {
+        lassign [box $path] x y w h
+        set x [expr {[ask winfo rootx .] + $x + $w / 2}]
+        set y [expr {[ask winfo rooty .] + $y + $h / 2}]
+        exec xdotool mousemove --sync $x $y click $button
+        if {!$entry} return
+        for {set tries 0} {$tries < 100 && [ask focus] ne $path} {incr tries} { after 50 }
+        if {[ask focus] eq $path || $button != 1} return
+        puts stderr "drive: a click at $x,$y did not give $path the focus ([ask focus] has it)"
     }
 }
 
