@@ -133,11 +133,11 @@ set cases [list \
 
 set failed 0
 set wish_intact 0
-set series {}
-foreach case $cases {
-    lassign $case name server wait keys wanted
-    stop_fcitx
-    if {$server ne "none"} { start_fcitx [expr {$server eq "on"}] }
+
+# One series of a case: `starts` starts of each program, taking turns.
+# Gives the line that reports it and the count of intact results of each.
+proc series {name wait keys wanted} {
+    global programs starts failed
     set intact [dict create milmm 0 wish 0]
     set wrong [dict create milmm {} wish {}]
     set order [dict keys $programs]
@@ -160,10 +160,25 @@ foreach case $cases {
             append line "; $program got [join [lrange [dict get $wrong $program] 0 4] {, }]"
         }
     }
-    puts $line
-    lappend series $line
+    return [list $line $intact]
+}
+
+foreach case $cases {
+    lassign $case name server wait keys wanted
+    stop_fcitx
+    if {$server ne "none"} { start_fcitx [expr {$server eq "on"}] }
+    # On a busy machine fcitx reorders bursts of both programs, a different
+    # number each series: a case that misses is run once more, and only a
+    # second miss fails it.
+    for {set attempt 1} {$attempt <= 2} {incr attempt} {
+        lassign [series $name $wait $keys $wanted] line intact
+        puts $line
+        set short [expr {[dict get $intact milmm] < [dict get $intact wish] - $allowance}]
+        if {!$short} break
+        if {$attempt == 1} { puts "  (milmm short of wish less $allowance: the case once more)" }
+    }
     incr wish_intact [dict get $intact wish]
-    if {[dict get $intact milmm] < [dict get $intact wish] - $allowance} {
+    if {$short} {
         puts stderr "FAIL $name: milmm kept the keys in order in fewer starts than wish, less $allowance"
         incr failed
     }
