@@ -8,12 +8,11 @@
 set(MILMM_WITH_X ${PROJECT_SOURCE_DIR}/scripts/with-x)
 
 # milmm_add_test(NAME name TIMEOUT seconds LABELS label...
-#                [X] [XVFB "Xvfb arguments"] [ENVIRONMENT VAR=value...]
+#                [X] [ENVIRONMENT VAR=value...]
 #                [PROPERTIES property value...] COMMAND command args...)
-# X runs the command under an Xvfb of its own; XVFB gives that server's
-# arguments instead of with-x's default screen.
+# X runs the command under an Xvfb of its own.
 function(milmm_add_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "X" "NAME;TIMEOUT;XVFB" "LABELS;ENVIRONMENT;PROPERTIES;COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "X" "NAME;TIMEOUT" "LABELS;ENVIRONMENT;PROPERTIES;COMMAND")
   if(NOT arg_NAME OR NOT arg_TIMEOUT OR NOT arg_LABELS OR NOT arg_COMMAND)
     message(FATAL_ERROR "milmm_add_test: NAME, TIMEOUT, LABELS and COMMAND are required")
   endif()
@@ -25,11 +24,7 @@ function(milmm_add_test)
   if(arg_X AND WIN32)
     list(APPEND properties RESOURCE_LOCK wine_desktop)
   elseif(arg_X)
-    if(DEFINED arg_XVFB)
-      set(command ${MILMM_WITH_X} -s ${arg_XVFB} ${command})
-    else()
-      set(command ${MILMM_WITH_X} ${command})
-    endif()
+    set(command ${MILMM_WITH_X} ${command})
   endif()
   add_test(NAME ${arg_NAME} COMMAND ${command})
   set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}" ${properties})

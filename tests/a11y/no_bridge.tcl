@@ -63,10 +63,6 @@ proc steps {} {
     expect "exit status" [drive::close_window] 0
 }
 
-if {[catch steps]} {
-    puts stderr $::errorInfo
-    drive::kill
-    incr drive::failures
-}
+set status [drive::run steps]
 if {$mode eq "no-bus"} { file delete -force $::env(XDG_RUNTIME_DIR) }
-exit [expr {$drive::failures > 0}]
+exit $status

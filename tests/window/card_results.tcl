@@ -42,10 +42,4 @@ proc steps {} {
     expect "exit status" [drive::close_window] 0
 }
 
-# Whatever goes wrong, milmm does not outlive the test.
-if {[catch steps]} {
-    puts stderr $::errorInfo
-    drive::kill
-    exit 1
-}
-exit [expr {$drive::failures > 0}]
+exit [drive::run steps]

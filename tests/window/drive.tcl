@@ -144,6 +144,19 @@ proc drive::screenshot {png} {
     exec import -window [ask wm frame .] $png
 }
 
+# Runs the test's script `steps` (a command) and gives the test's exit
+# status: 1 if a check failed or the script stopped with an error, which is
+# printed; whatever goes wrong, milmm does not outlive the test.
+proc drive::run {steps} {
+    variable failures
+    if {[catch {uplevel #0 $steps}]} {
+        puts stderr $::errorInfo
+        kill
+        incr failures
+    }
+    return [expr {$failures > 0}]
+}
+
 # Ends milmm at once, if it still runs; for when a test has failed.
 proc drive::kill {} {
     variable app
