@@ -395,7 +395,7 @@ HRESULT Object::GetPropertyValue(PROPERTYID property, VARIANT* out) {
         break;
       case UIA_LABELED_BY:
         if (is(Role::entry)) {
-          if (ComPtr<IRawElementProviderSimple> label = host_->provider(element_->label)) {
+          if (ComPtr<IRawElementProviderSimple> label = host_->provider(element_->prompt)) {
             out->vt = VT_UNKNOWN;
             out->punkVal = label.get();
             out->punkVal->AddRef();
