@@ -8,7 +8,6 @@
 #include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -67,6 +66,8 @@ class Recorder final : public accessible::Bridge {
 
 class ModelTest : public ::testing::Test {
  protected:
+  // The recorder takes the place of the window's own bridge before that
+  // has started (it waits for the first paint).
   ModelTest() : tk(AppProbe::interp(app)) {
     auto recorder = std::make_unique<Recorder>(tk, AppProbe::accessible_elements(), log);
     model = &recorder->model;
@@ -98,15 +99,11 @@ class ModelTest : public ::testing::Test {
     return log;
   }
 
-  static int no_bridge;
   App app;
   tcl::Interp& tk;
   Model* model = nullptr;
   std::vector<std::string> log;
 };
-
-// The window's own bridge stays off: this test puts its recorder there.
-int ModelTest::no_bridge = setenv("NO_AT_BRIDGE", "1", 1);
 
 using Lines = std::vector<std::string>;
 
