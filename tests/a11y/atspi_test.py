@@ -185,8 +185,14 @@ def main():
         expect("frame active", states(frame).contains(pyatspi.STATE_ACTIVE), True)
 
         mark = len(heard)
-        subprocess.run(["xdotool", "type", "--delay", "30", "12"], check=True)
-        wait_for("0.3048", lambda: mil_result.name == "0.3048")
+        # Each edit told once: its insertion, its result, its description.
+        for digit, result in (("1", "0.0254"), ("2", "0.3048")):
+            step = len(heard)
+            subprocess.run(["xdotool", "type", digit], check=True)
+            wait_for(result, lambda: mil_result.name == result)
+            pump(2 if RUNNER else 0.3)
+            expect(f"'{digit}' told (insert, delete, result, description)", told(step, "输入 mil：", 4),
+                   (1, 0, 1, 1))
         text = mil_entry.queryText()
         expect("mil entry text", text.getText(0, -1), "12")
         expect("mil entry caret", text.caretOffset, 2)
@@ -194,7 +200,6 @@ def main():
         expect("mil result text", mil_result.queryText().getText(0, -1), "0.3048")
         expect("mil entry description", mil_entry.description, "0.3048 mm")
         pump(2 if RUNNER else 0.3)
-        # Keys that come together may be told as one insertion.
         expect("entry text from its events", replay("", heard_since(
             mark, "object:text-changed", "输入 mil：", "entry")), "12")
         expect("last result name heard", [e[4] for e in heard_since(
@@ -206,8 +211,6 @@ def main():
             ["0.3048 mm"])
         expect("last caret move heard", [e[3] for e in heard_since(
             mark, "object:text-caret-moved", "输入 mil：")][-1:], [2])
-        # Each edit told once: two insertions, two results, two descriptions.
-        expect("'12' told (insert, delete, result, description)", told(mark, "输入 mil：", 4), (2, 0, 2, 2))
         # "12." shows what "12" showed: the entry changed, its result did not.
         for keys, text, expected in (("period", "12.", (1, 0, 0, 0)), ("BackSpace", "12", (0, 1, 0, 0))):
             mark = len(heard)
@@ -241,6 +244,7 @@ def main():
         subprocess.run(["xdotool", "type", "--delay", "30", "5"], check=True)
         wait_for("mm result", lambda: mm_result.name == "196.850394")
         expect("mm result of 5", mm_result.name, "196.850394")
+        pump(2 if RUNNER else 0.3)
 
         mark = len(heard)
         action = clear.queryAction()
