@@ -12,6 +12,7 @@
 #pragma once
 
 #include "accessible/accessible.hpp"
+#include "accessible/characters.hpp"
 #include "tcl/handles.hpp"
 #include "tcl/tcl.hpp"
 
@@ -183,10 +184,5 @@ class Model {
   tcl::IdleCall look_later_;
   tcl::GenericHandler destroy_handler_;  // before any widget's own handler
 };
-
-// Characters (code points) in the first `units` UTF-16 units of `text`.
-int characters_in(const tcl::Obj& text, int units);
-// UTF-16 units in the first `characters` characters of `text`.
-int units_in(const tcl::Obj& text, int characters);
 
 }  // namespace accessible
