@@ -21,6 +21,29 @@ constexpr unsigned long WATCHED = FocusChangeMask | StructureNotifyMask | KeyPre
 bool is_high_surrogate(Tcl_UniChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(Tcl_UniChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// UTF-16 units (Tk 8.6's indices) in the first `characters` characters
+// of `text`: the reverse of characters_in.
+int units_in(const tcl::Obj& text, int characters) {
+  int length = 0;
+  const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(text.get(), &length);
+  int units = 0;
+  for (; units < length && characters > 0; ++units, --characters)
+    if (is_high_surrogate(chars[units]) && units + 1 < length && is_low_surrogate(chars[units + 1])) ++units;
+  return units;
+}
+
+std::vector<int> ints(const tcl::Obj& list) {
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  std::vector<int> out;
+  if (Tcl_ListObjGetElements(nullptr, list.get(), &count, &items) != TCL_OK) return out;
+  for (int i = 0; i < count; ++i) {
+    int value = 0;
+    if (Tcl_GetIntFromObj(nullptr, items[i], &value) == TCL_OK) out.push_back(value);
+  }
+  return out;
+}
+
 }  // namespace
 
 int characters_in(const tcl::Obj& text, int units) {
@@ -164,6 +187,41 @@ void Model::on_root_event(ClientData data, XEvent* event) {
   if (model->listener_.window_destroyed) model->listener_.window_destroyed();
   Tk_DeleteEventHandler(model->root_, StructureNotifyMask, on_root_event, model);
   model->root_ = nullptr;
+}
+
+Box Model::character_box(const Element& entry, int at) const {
+  if (entry.role != Role::entry || !exists(entry)) return {};
+  const tcl::Obj text = interp_.call({entry.path, "get"});
+  const int units = units_in(text, at);
+  int length = 0;
+  Tcl_GetUnicodeFromObj(text.get(), &length);
+  // Tk gives the last character's box for the end: the end is just after it.
+  const std::vector<int> box = ints(interp_.call({entry.path, "bbox", units}));
+  if (box.size() != 4) return {};
+  if (units < length || length == 0) return {box[0], box[1], box[2], box[3]};
+  return {box[0] + box[2], box[1], 0, box[3]};
+}
+
+Range Model::selection(const Element& entry) const {
+  const int at = caret(entry);
+  if (entry.role != Role::entry || !exists(entry)) return {at, at};
+  if (interp_.call({entry.path, "selection", "present"}).utf8() != "1") return {at, at};
+  const tcl::Obj text = interp_.call({entry.path, "get"});
+  const int first = std::stoi(interp_.call({entry.path, "index", "sel.first"}).utf8());
+  const int last = std::stoi(interp_.call({entry.path, "index", "sel.last"}).utf8());
+  return {characters_in(text, first), characters_in(text, last)};
+}
+
+bool Model::set_selection(const Element& entry, Range range) {
+  if (entry.role != Role::entry || !exists(entry)) return false;
+  const tcl::Obj text = interp_.call({entry.path, "get"});
+  if (range.start < 0 || range.start > range.end || range.end > characters_in(text, 1 << 30)) return false;
+  const int from = units_in(text, range.start);
+  const int to = units_in(text, range.end);
+  interp_.call({entry.path, "selection", "clear"});
+  if (from < to) interp_.call({entry.path, "selection", "range", from, to});
+  interp_.call({entry.path, "icursor", to});
+  return true;
 }
 
 }  // namespace accessible

@@ -25,6 +25,18 @@ struct Listener {
   std::function<void()> window_destroyed;           // the root window is going
 };
 
+// A range of characters; start == end is none.
+struct Range {
+  int start = 0;
+  int end = 0;
+  bool operator==(const Range&) const = default;
+};
+
+// A box in pixels.
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class Model {
  public:
   // Watches the widgets of `elements` through Tk's event handlers (not
@@ -61,6 +73,18 @@ class Model {
   void set_text(const Element& element, const tcl::Obj& text);
   // Tk's window of the element, or nullptr once it is gone.
   Tk_Window tk_window(const Element& element) const;
+
+  // --- An entry's characters, for a reader that reads them one by one ---
+  // The box of an entry's character `at` (in characters), in pixels from
+  // the widget's top left corner; at the end of its text, a box of width 0
+  // just after the last character.
+  Box character_box(const Element& entry, int at) const;
+  // An entry's selection; an empty range at the caret if none.
+  Range selection(const Element& entry) const;
+  // Selects characters [start, end) of an entry (an empty range selects
+  // nothing) and puts the caret at `end`, as a selection made with the
+  // keyboard leaves it. False if it changed nothing.
+  bool set_selection(const Element& entry, Range range);
 
  private:
   struct Watch;  // one widget's event handler and what it last saw
