@@ -18,8 +18,6 @@
 
 namespace accessible::win {
 
-class Caret;
-
 // What an object asks of the bridge that made it.
 class Host {
  public:
@@ -40,7 +38,7 @@ class Object final : public IAccessible,
                      public IValueProvider,
                      public IInvokeProvider,
                      public ITextProvider,
-                     private Counted<Object> {
+                     public Counted<Object> {
  public:
   static ComPtr<Object> make(Host& host, const Element* element, HWND hwnd);
   Object(Host& host, const Element* element, HWND hwnd) : host_(&host), element_(element), hwnd_(hwnd) {}
@@ -116,9 +114,12 @@ class Object final : public IAccessible,
   HRESULT STDMETHODCALLTYPE get_SupportedTextSelection(int* selection) override;
 
  private:
-  friend class Counted<Object>;
-  ~Object();
   bool is(Role role) const { return element_ && element_->role == role; }
+  // A new reference to this object, for what is made from it.
+  ComPtr<Object> self() {
+    AddRef();
+    return ComPtr<Object>(this);
+  }
   std::string name() const;
   // The system's own object for this window's client area, for what it
   // knows better: parent, children, navigation. May be null.
@@ -129,7 +130,7 @@ class Object final : public IAccessible,
   HWND hwnd_;
   ComPtr<IAccessible> standard_;
   bool standard_tried_ = false;
-  ComPtr<Caret> caret_;
+  ComPtr<IAccessible> caret_;  // an entry's, made when first asked
 };
 
 }  // namespace accessible::win
