@@ -139,10 +139,10 @@ std::vector<Event> events;
 void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
   events.push_back({event, hwnd, object});
 }
-int count(DWORD event, HWND hwnd) {
+int count(DWORD event, HWND hwnd, LONG object = OBJID_CLIENT) {
   int n = 0;
   for (const Event& e : events)
-    if (e.event == event && e.hwnd == hwnd && e.object == OBJID_CLIENT) ++n;
+    if (e.event == event && e.hwnd == hwnd && e.object == object) ++n;
   return n;
 }
 
@@ -330,6 +330,22 @@ int main() {
   check(value_of(mil_entry->object) == "12 " && name_of(mil_result.object) == "0.3048",
         "after typing \"12 \": the entry reads \"" + value_of(mil_entry->object) + "\", the result \"" +
             name_of(mil_result.object) + "\" (expected \"12 \" and 0.3048)");
+  // The caret, where MSAA readers look for it: the window's OBJID_CARET.
+  check(wait_until([&] { return count(EVENT_OBJECT_LOCATIONCHANGE, mil_entry->hwnd, OBJID_CARET) > 0; }),
+        "EVENT_OBJECT_LOCATIONCHANGE on the mil entry's caret while typing");
+  {
+    Ref<IAccessible> caret;
+    AccessibleObjectFromWindow(mil_entry->hwnd, static_cast<DWORD>(OBJID_CARET), __uuidof(IAccessible), caret.out());
+    long left = 0, top_px = 0, width = 0, height = 0, entry_left = 0, entry_top = 0, entry_width = 0;
+    const bool placed = caret.p && role_of(caret.p) == ROLE_SYSTEM_CARET &&
+                        SUCCEEDED(caret->accLocation(&left, &top_px, &width, &height, self())) &&
+                        SUCCEEDED(mil_entry->object->accLocation(&entry_left, &entry_top, &entry_width, &height,
+                                                                 self()));
+    say("msaa: the mil entry's caret at x " + std::to_string(left - entry_left) + " in the entry");
+    // After "12 " the caret is past three characters, not at the start.
+    check(placed && left > entry_left + 15 && left < entry_left + entry_width,
+          "the mil entry's caret object is a caret, inside the entry and past its text's start");
+  }
   check(click(*mm_entry, 1), "EVENT_OBJECT_FOCUS on the mm entry after a click");
   // "25." leaves "25"'s result as it was.
   say("type 25.4");
