@@ -1,9 +1,9 @@
 // The bridge on Windows. Every Tk widget is a window of its own there; once
 // Tk has made a widget's window, this subclasses it to answer WM_GETOBJECT
 // with the widget's Object (MSAA for OBJID_CLIENT and an entry's
-// OBJID_CARET, UI Automation for UiaRootObjectId) and raises the events
-// readers listen for (events.cpp). Nothing runs before a reader asks but
-// the subclassing itself, and stacking the windows in reading order.
+// OBJID_CARET, UI Automation for UiaRootObjectId); events.cpp raises what
+// readers listen for. Nothing runs before a reader asks but the
+// subclassing itself, and stacking the windows in reading order.
 #include "accessible/windows/bridge.hpp"
 
 #include "accessible/windows/order.hpp"
@@ -19,24 +19,39 @@ namespace accessible {
 
 namespace win {
 
+WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window)
+    : bridge(&owner),
+      element(element),
+      structure(std::make_unique<tcl::EventHandler>(window, StructureNotifyMask,
+                                                    [this](XEvent& event) {
+                                                      if (event.type == MapNotify || event.type == ConfigureNotify)
+                                                        bridge->attach(*this);
+                                                    })),
+      press([this] {
+        // The button may have gone before its action ran.
+        try {
+          if (this->element) bridge->model_.press(*this->element);
+        } catch (const std::exception&) {
+        }
+      }) {}
+
 WindowsBridge::WindowsBridge(tcl::Interp& interp, std::vector<Element> elements)
     : interp_(interp), model_(interp, std::move(elements)) {
   for (const Element& element : model_.elements())
-    nodes_.push_back(std::make_unique<Node>(Node{this, &element, model_.tk_window(element), nullptr, {}, false}));
-  nodes_.push_back(std::make_unique<Node>(Node{this, nullptr, Tk_MainWindow(interp.get()), nullptr, {}, false}));
-  for (const auto& node : nodes_) Tk_CreateEventHandler(node->tk_window, StructureNotifyMask, on_structure, node.get());
-  Tk_CreateGenericHandler(on_any_event, this);
-  listen();
+    nodes_.push_back(std::make_unique<Node>(*this, &element, model_.tk_window(element)));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, Tk_MainWindow(interp.get())));
+  model_.listen([this](const Event& event) { on(event); });
 }
 
 WindowsBridge::~WindowsBridge() {
-  Tk_DeleteGenericHandler(on_any_event, this);
   for (const auto& node : nodes_) release(*node);
   if (com_initialised_) CoUninitialize();
 }
 
+void WindowsBridge::text_changed(const std::string& path) { model_.changed(path); }
+
 ComPtr<IRawElementProviderSimple> WindowsBridge::provider(const std::string& path) {
-  Node* node = node_of(path);
+  Node* node = node_of(model_.find(path));
   if (!node || !node->object) return {};
   IRawElementProviderSimple* provider = node->object->provider();
   provider->AddRef();
@@ -44,38 +59,20 @@ ComPtr<IRawElementProviderSimple> WindowsBridge::provider(const std::string& pat
 }
 
 void WindowsBridge::press_later(const Element& element) {
-  Node* node = node_of(element.path);
-  if (!node || node->press_pending) return;
-  node->press_pending = true;
-  Tcl_DoWhenIdle(press, node);
+  if (Node* node = node_of(&element)) node->press.schedule();
 }
 
-WindowsBridge::Node* WindowsBridge::node_of(const std::string& path) {
+WindowsBridge::Node* WindowsBridge::node_of(const Element* element) {
+  if (!element) return nullptr;
   for (const auto& node : nodes_)
-    if (node->element && node->element->path == path) return node.get();
+    if (node->element == element) return node.get();
   return nullptr;
 }
 
-void WindowsBridge::on_structure(ClientData data, XEvent* event) {
-  auto* node = static_cast<Node*>(data);
-  if (event->type == MapNotify || event->type == ConfigureNotify) node->bridge->attach(*node);
-}
-
-int WindowsBridge::on_any_event(ClientData data, XEvent* event) {
-  // Every event, before any widget's own handler: a widget going must lose
-  // its subclass before its destroy procedure runs, since a classic Tk
-  // label puts back its window's original procedure there, past ours.
-  if (event->type != DestroyNotify) return 0;
-  auto* bridge = static_cast<WindowsBridge*>(data);
-  Tk_Window going = Tk_IdToWindow(event->xany.display, event->xany.window);
-  for (const auto& node : bridge->nodes_)
-    if (going && node->tk_window == going) bridge->release(*node);
-  return 0;
-}
-
 void WindowsBridge::attach(Node& node) {
-  if (node.hwnd || !node.tk_window || Tk_WindowId(node.tk_window) == None) return;
-  HWND hwnd = Tk_GetHWND(Tk_WindowId(node.tk_window));
+  Tk_Window window = node.structure ? node.structure->window() : nullptr;
+  if (node.hwnd || !window || Tk_WindowId(window) == None) return;
+  HWND hwnd = Tk_GetHWND(Tk_WindowId(window));
   // The application's window is the wrapper that holds the title bar,
   // which Tk makes when "." is shown, and makes anew when its kind changes
   // (`wm overrideredirect`).
@@ -99,29 +96,19 @@ void WindowsBridge::attach(Node& node) {
 }
 
 void WindowsBridge::release(Node& node) {
-  if (node.press_pending) Tcl_CancelIdleCall(press, &node);
-  node.press_pending = false;
+  // Before the widget's own destroy procedure (the model tells of it from
+  // a handler that sees every event first): a classic Tk label puts back
+  // its window's original procedure there, past a subclass left in place.
+  node.press.cancel();
   if (node.hwnd) RemoveWindowSubclass(node.hwnd, on_message, 0);
   forget_window(node);
-  if (node.tk_window) Tk_DeleteEventHandler(node.tk_window, StructureNotifyMask, on_structure, &node);
-  node.tk_window = nullptr;
+  node.structure.reset();
 }
 
 void WindowsBridge::forget_window(Node& node) {
   node.hwnd = nullptr;
   if (node.object) node.object->disconnect();
   node.object = {};
-}
-
-void WindowsBridge::press(ClientData data) {
-  auto* node = static_cast<Node*>(data);
-  node->press_pending = false;
-  // An idle call returns to Tcl's C frames: nothing may be thrown through them.
-  try {
-    node->bridge->model_.press(*node->element);
-  } catch (const std::exception&) {
-    // The button went before its action ran.
-  }
 }
 
 LRESULT WindowsBridge::answer(Node& node, WPARAM wparam, LPARAM lparam) {

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "accessible/windows/object.hpp"
+#include "tcl/handles.hpp"
+
+#include <tk.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <tk.h>
 
 namespace accessible::win {
 
@@ -31,36 +32,35 @@ class WindowsBridge final : public Bridge, public Host {
   // One element's widget (or, with no element, the application's window)
   // and the window it answers for once Tk has made it.
   struct Node {
+    Node(WindowsBridge& bridge, const Element* element, Tk_Window window);
     WindowsBridge* bridge;
     const Element* element;
-    Tk_Window tk_window;
     HWND hwnd = nullptr;
     ComPtr<Object> object;
-    bool press_pending = false;
+    // Mapped or moved: Tk's window exists now (attach).
+    std::unique_ptr<tcl::EventHandler> structure;
+    tcl::IdleCall press;  // the button's action, once a caller has its answer
   };
 
-  Node* node_of(const std::string& path);
-  // Tk has mapped or moved the widget: its window exists now.
-  static void on_structure(ClientData node, XEvent* event);
-  static int on_any_event(ClientData bridge, XEvent* event);
+  Node* node_of(const Element* element);
   void attach(Node& node);
-  // Ends what `node` holds: its subclass, its object's connections, its
-  // pending action, its event handler.
+  // The widget is going: ends what `node` holds, its subclass, its
+  // object's connections, its pending action, its event handler.
   void release(Node& node);
   // The node's window is gone: so is its object.
   void forget_window(Node& node);
-  static void press(ClientData node);
   // A reader asks the window for its object.
   LRESULT answer(Node& node, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                      DWORD_PTR node);
 
-  // events.cpp
-  void listen();
-  void focused(const Element& element);
-  void caret_moved(const Element& element);
-  void value_changed(const Element& entry);
-  void announce(const Element& result, const std::string& text);
+  // events.cpp: what the model tells, raised for readers
+  void on(const Event& event);
+  void focused(Node& node);
+  void caret_moved(Node& node);
+  void selection_changed(Node& node);
+  void value_changed(Node& node);
+  void announce(Node& node, const std::string& text);
 
   tcl::Interp& interp_;
   Model model_;  // before the nodes that use it, so destroyed after them

@@ -7,6 +7,8 @@
 #include "accessible/windows/bridge.hpp"
 
 #include <exception>
+#include <type_traits>
+#include <variant>
 
 namespace accessible::win {
 
@@ -29,60 +31,68 @@ void raise_property(const Uia& uia, IRawElementProviderSimple* provider, int pro
 
 }  // namespace
 
-void WindowsBridge::listen() {
-  model_.listen({
-      .focus_changed = [this](const Element& element, bool focused) {
-        if (focused) this->focused(element);
-      },
-      .caret_moved = [this](const Element& element) { caret_moved(element); },
-      .destroyed = [this](const Element& element) { release(*node_of(element.path)); },
-      .window_destroyed = [this] { release(*nodes_.back()); },
-  });
-}
-
-void WindowsBridge::text_changed(const std::string& path) {
-  // Called from the window's own handlers: nothing may be thrown back.
+void WindowsBridge::on(const Event& event) {
+  // Told from Tk's handlers and idle calls: nothing may be thrown back.
   try {
-    const Element* element = model_.find(path);
-    if (!element) return;
-    if (element->role == Role::entry) value_changed(*element);
-    if (element->role == Role::result) announce(*element, model_.text(*element));
+    std::visit(
+        [this](const auto& told) {
+          using Told = std::decay_t<decltype(told)>;
+          if constexpr (std::is_same_v<Told, event::WindowDestroyed>) {
+            release(*nodes_.back());
+          } else {
+            Node* node = node_of(told.element);
+            if (!node) return;
+            if constexpr (std::is_same_v<Told, event::Destroyed>) release(*node);
+            if (!node->object) return;  // no window yet, or no more
+            if constexpr (std::is_same_v<Told, event::FocusChanged>) {
+              if (told.focused) focused(*node);
+            } else if constexpr (std::is_same_v<Told, event::CaretMoved>) {
+              caret_moved(*node);
+            } else if constexpr (std::is_same_v<Told, event::SelectionChanged>) {
+              selection_changed(*node);
+            } else if constexpr (std::is_same_v<Told, event::TextInserted> ||
+                                 std::is_same_v<Told, event::TextRemoved>) {
+              value_changed(*node);
+            } else if constexpr (std::is_same_v<Told, event::Announced>) {
+              announce(*node, told.text);
+            }
+          }
+        },
+        event);
   } catch (const std::exception&) {
-    // The widget is going: nothing left to tell.
+    // The widget went as it was read: nothing left to tell.
   }
 }
 
-void WindowsBridge::focused(const Element& element) {
-  Node* node = node_of(element.path);
-  if (!node || !node->object) return;
-  NotifyWinEvent(EVENT_OBJECT_FOCUS, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
-  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node->object->provider(), uia::FOCUS_CHANGED_EVENT);
+void WindowsBridge::focused(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node.object->provider(), uia::FOCUS_CHANGED_EVENT);
 }
 
-void WindowsBridge::caret_moved(const Element& element) {
-  Node* node = node_of(element.path);
-  if (!node || !node->object) return;
-  NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, node->hwnd, OBJID_CARET, CHILDID_SELF);
+void WindowsBridge::caret_moved(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, node.hwnd, OBJID_CARET, CHILDID_SELF);
   if (const Uia* uia = Uia::loaded())
-    uia->RaiseAutomationEvent(node->object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
+    uia->RaiseAutomationEvent(node.object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
 }
 
-void WindowsBridge::value_changed(const Element& entry) {
-  Node* node = node_of(entry.path);
-  if (!node || !node->object) return;
-  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
+void WindowsBridge::selection_changed(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
   if (const Uia* uia = Uia::loaded())
-    raise_property(*uia, node->object->provider(), uia::VALUE_VALUE, model_.text(entry));
+    uia->RaiseAutomationEvent(node.object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
 }
 
-void WindowsBridge::announce(const Element& result, const std::string& text) {
-  Node* node = node_of(result.path);
-  if (!node || !node->object) return;
-  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
+void WindowsBridge::value_changed(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded())
+    raise_property(*uia, node.object->provider(), uia::VALUE_VALUE, model_.text(*node.element));
+}
+
+void WindowsBridge::announce(Node& node, const std::string& text) {
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
   const Uia* uia = Uia::loaded();
   if (!uia) return;  // no UIA client has asked: nobody to tell
-  IRawElementProviderSimple* provider = node->object->provider();
-  raise_property(*uia, provider, uia::NAME, model_.name(result));
+  IRawElementProviderSimple* provider = node.object->provider();
+  raise_property(*uia, provider, uia::NAME, model_.name(*node.element));
   if (uia->RaiseNotificationEvent) {
     BSTR spoken = bstr(text);
     BSTR activity = SysAllocString(ACTIVITY);

@@ -126,7 +126,7 @@ HRESULT Object::GetPropertyValue(PROPERTYID property, VARIANT* out) {
         break;
       case uia::LABELED_BY:
         if (is(Role::entry)) {
-          if (ComPtr<IRawElementProviderSimple> label = host_->provider(element_->label)) {
+          if (ComPtr<IRawElementProviderSimple> label = host_->provider(element_->prompt)) {
             out->vt = VT_UNKNOWN;
             out->punkVal = label.release();
           }

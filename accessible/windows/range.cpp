@@ -241,7 +241,11 @@ HRESULT TextRange::MoveEndpointByRange(Endpoint which, ITextRangeProvider* targe
 HRESULT TextRange::Select() {
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    owner_->model().set_selection(owner_->element(), {start_, end_});
+    // The caret goes to the range's end, as a selection made with the
+    // keyboard leaves it.
+    Model& model = owner_->model();
+    model.set_selection(owner_->element(), {start_, end_});
+    model.set_caret(owner_->element(), end_);
     return S_OK;
   });
 }

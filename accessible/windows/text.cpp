@@ -16,7 +16,9 @@ HRESULT Object::GetSelection(SAFEARRAY** out) {
   *out = nullptr;
   if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    const accessible::Range selected = model().selection(*element_);
+    // With nothing selected, the caret, as an empty range where it is.
+    accessible::Range selected = model().selection(*element_);
+    if (selected.start == selected.end) selected.start = selected.end = model().caret(*element_);
     *out = array_of(TextRange::make(self(), selected.start, selected.end));
     return *out ? S_OK : E_OUTOFMEMORY;
   });
@@ -28,7 +30,7 @@ HRESULT Object::GetVisibleRanges(SAFEARRAY** out) {
   if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
   // The entry is wide enough for what a unit converter is given: all of it.
   return guarded([&] {
-    *out = array_of(TextRange::make(self(), 0, Characters(model().text(*element_)).length()));
+    *out = array_of(TextRange::make(self(), 0, model().length(*element_)));
     return *out ? S_OK : E_OUTOFMEMORY;
   });
 }
@@ -47,7 +49,7 @@ HRESULT Object::RangeFromPoint(UiaPoint point, ITextRangeProvider** out) {
     ClientToScreen(hwnd_, &origin);
     const int x = static_cast<int>(point.x) - origin.x;
     // The character whose box holds the point, else the nearest end.
-    const int length = Characters(model().text(*element_)).length();
+    const int length = model().length(*element_);
     int at = 0;
     while (at < length) {
       const Box box = model().character_box(*element_, at);
@@ -64,7 +66,7 @@ HRESULT Object::get_DocumentRange(ITextRangeProvider** out) {
   *out = nullptr;
   if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    *out = TextRange::make(self(), 0, Characters(model().text(*element_)).length()).release();
+    *out = TextRange::make(self(), 0, model().length(*element_)).release();
     return S_OK;
   });
 }
