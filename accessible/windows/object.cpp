@@ -143,7 +143,7 @@ HRESULT Object::GetPropertyValue(PROPERTYID property, VARIANT* out) {
         break;
       case uia::LIVE_SETTING:
         // A result is a live region, politely: where UIA has notifications
-        // its changes come as those instead (bridge.cpp), never as both.
+        // its changes come as those instead (events.cpp), never as both.
         if (is(Role::result)) set_int(out, uia::LIVE_POLITE);
         break;
       default:
