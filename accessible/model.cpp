@@ -206,4 +206,22 @@ bool Model::press(const Element& element) {
   return true;
 }
 
+Box Model::character_box(const Element& element, int at) const {
+  if (element.role != Role::entry || !exists(element)) return {};
+  const tcl::Obj text = interp_.call({element.path, "get"});
+  const int units = units_in(text, at);
+  int length = 0;
+  Tcl_GetUnicodeFromObj(text.get(), &length);
+  // Tk gives the last character's box for the end: the end is just after it.
+  const tcl::Obj box = interp_.call({element.path, "bbox", units});
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  int numbers[4] = {};
+  if (Tcl_ListObjGetElements(nullptr, box.get(), &count, &items) != TCL_OK || count != 4) return {};
+  for (int i = 0; i < 4; ++i)
+    if (Tcl_GetIntFromObj(nullptr, items[i], &numbers[i]) != TCL_OK) return {};
+  if (units < length || length == 0) return {numbers[0], numbers[1], numbers[2], numbers[3]};
+  return {numbers[0] + numbers[2], numbers[1], 0, numbers[3]};
+}
+
 }  // namespace accessible

@@ -166,6 +166,12 @@ class Model {
   // The button's action, exactly what a click does (`invoke`).
   bool press(const Element& element);
 
+  // --- An entry's characters, for a reader that reads them one by one ---
+  // The box of an entry's character `at` (in characters), in pixels from
+  // the widget's top left corner; at the end of its text, a box of width 0
+  // just after the last character.
+  Box character_box(const Element& element, int at) const;
+
  private:
   struct Watch;  // one widget's handler and what was last told of it
   Watch* watch_of(const Element& element) const;
