@@ -4,7 +4,8 @@
 // long: Tk_Init, the input method's open (XOpenIM), fontconfig's start
 // (FcInit, or the first FcConfigSubstitute, which starts it), the fonts
 // (FcFontSort, XftFontOpenPattern), the first XMapWindow; and every wait for
-// a reply from the X server (a round trip), by the Xlib call that made it and
+// a reply from the X server (a round trip), or for an event (as libX11 waits
+// for an input method server's answers), by the Xlib call that made it and
 // who called that. Times are in milliseconds from the library's load, which
 // comes before the program's own code runs.
 //
@@ -56,10 +57,12 @@ struct Span {
 
 Span tk_init, open_im, fc_init, fc_substitute, font_sort, font_open;
 double first_map = -1;
+double cpu_at_first_map = -1;  // the process's CPU time then, ms (all threads)
 
 // Round trips, by the Xlib call that waited and its caller, before and
 // after the first XMapWindow.
 struct Site {
+  bool event = false;  // a wait for an event (XIfEvent and the like), not a reply
   void* call = nullptr;
   void* caller = nullptr;
   int count[2] = {0, 0};
@@ -74,10 +77,10 @@ bool in_object(void* address, const char* fragment) {
   return dladdr(address, &info) && info.dli_fname && std::strstr(info.dli_fname, fragment);
 }
 
-// Notes a wait from `start` to `end`, counted as a round trip if it gave
-// the reply. The site is the first frame in libX11 outside its internals
+// Notes a wait from `start` to `end` for a reply or, if `event`, for an
+// event, counted if it gave one. The site is the first frame in libX11 outside its internals
 // (XAllocColor, XSync, ...) and the first frame after it outside libX11.
-void note_round_trip(double start, double end, bool reply) {
+void note_wait(bool event, double start, double end, bool reply) {
   void* frames[16];
   const int depth = backtrace(frames, 16);
   void* call = nullptr;
@@ -96,7 +99,7 @@ void note_round_trip(double start, double end, bool reply) {
   if (caller && dladdr(caller, &info) && info.dli_saddr) caller = info.dli_saddr;
   const int phase = first_map < 0 ? 0 : 1;
   for (int i = 0; i < site_count; ++i) {
-    if (sites[i].call == call && sites[i].caller == caller) {
+    if (sites[i].event == event && sites[i].call == call && sites[i].caller == caller) {
       sites[i].count[phase] += reply;
       sites[i].waited[phase] += end - start;
       return;
@@ -104,6 +107,7 @@ void note_round_trip(double start, double end, bool reply) {
   }
   if (site_count == MAX_SITES) return;
   Site& site = sites[site_count++];
+  site.event = event;
   site.call = call;
   site.caller = caller;
   site.count[phase] = reply;
@@ -136,11 +140,12 @@ void report(int) {
   put("FcConfigSubstitute", fc_substitute);
   put("FcFontSort", font_sort);
   put("XftFontOpenPattern", font_open);
-  int n = std::snprintf(line, sizeof line, "XMapWindow %.3f\n", first_map);
+  int n = std::snprintf(line, sizeof line, "XMapWindow %.3f %.3f\n", first_map, cpu_at_first_map);
   if (write(fd, line, static_cast<std::size_t>(n)) < 0) _exit(1);
   for (int i = 0; i < site_count; ++i) {
     char a[64], b[64];
-    n = std::snprintf(line, sizeof line, "round_trip %s<-%s %d %.3f %d %.3f\n",
+    n = std::snprintf(line, sizeof line, "%s %s<-%s %d %.3f %d %.3f\n",
+                      sites[i].event ? "event_wait" : "round_trip",
                       name_of(sites[i].call, a, sizeof a), name_of(sites[i].caller, b, sizeof b),
                       sites[i].count[0], sites[i].waited[0], sites[i].count[1],
                       sites[i].waited[1]);
@@ -207,7 +212,12 @@ void* XftFontOpenPattern(void* display, void* pattern) {
 
 int XMapWindow(void* display, unsigned long window) {
   static const auto real = next<int (*)(void*, unsigned long)>("XMapWindow");
-  if (first_map < 0) first_map = now_ms() - loaded_at;
+  if (first_map < 0) {
+    first_map = now_ms() - loaded_at;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    cpu_at_first_map = static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
   return real(display, window);
 }
 
@@ -217,8 +227,17 @@ void* xcb_wait_for_reply64(void* connection, std::uint64_t request, void* error)
   static const auto real = next<void* (*)(void*, std::uint64_t, void*)>("xcb_wait_for_reply64");
   const double start = now_ms();
   void* reply = real(connection, request, error);
-  note_round_trip(start, now_ms(), reply != nullptr);
+  note_wait(false, start, now_ms(), reply != nullptr);
   return reply;
+}
+
+// And for an event it waits for (an input method server's answer, say).
+void* xcb_wait_for_event(void* connection) {
+  static const auto real = next<void* (*)(void*)>("xcb_wait_for_event");
+  const double start = now_ms();
+  void* event = real(connection);
+  note_wait(true, start, now_ms(), event != nullptr);
+  return event;
 }
 
 }  // extern "C"
