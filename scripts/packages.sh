@@ -1,6 +1,8 @@
 # Debian packages, by purpose. Sourced by the other scripts.
 # libatk-bridge2.0-dev (with ATK and GLib): the screen-reader module.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev libatk-bridge2.0-dev)
+# libfontconfig-dev: fontconfig started on a thread of its own while Tk starts.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev libatk-bridge2.0-dev
+  libfontconfig-dev)
 # The window's texts are Chinese: without a CJK font Tk draws boxes.
 RUN_PACKAGES=(fonts-wqy-microhei)
 # scripts/screenshot draws with Noto Sans CJK SC: WenQuanYi Micro Hei swaps

@@ -10,8 +10,12 @@
 #if !defined(_WIN32) && !defined(__APPLE__)
 #define MILMM_X11_INPUT_METHOD 1
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
 
 #include <cstdio>
 #endif
@@ -78,6 +82,8 @@ Function next(const char* name) {
 bool in_tk_init = false;
 XIM tk_im = nullptr;  // the input method Tk opened while Tk_Init ran, if it kept it
 
+void start_fontconfig();  // below
+
 }  // namespace
 
 extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* res_class) {
@@ -86,6 +92,7 @@ extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* r
   if (in_tk_init) {
     ++tk_startup::im_start.opens;
     tk_im = im;
+    start_fontconfig();
   }
   return im;
 }
@@ -113,6 +120,65 @@ extern "C" Bool XRegisterIMInstantiateCallback(Display* display, XrmDatabase db,
   return registered;
 }
 
+// 3. Fontconfig starts on a thread of its own while Tk's scripts run.
+//
+// Fontconfig's start (its XML configuration, the font caches) takes as long
+// as all of Tk's scripts, and Tk needs it only for the first font it draws,
+// after Tk_Init. It is started once Tk's input method is open, not before:
+// a second thread makes every later getc() of the process lock its file,
+// and the input method's open reads the Compose table with getc(), one byte
+// at a time. Tk_Init waits for it at its end, so that nothing else asks
+// fontconfig while it starts; should some Tk ask earlier, fontconfig makes
+// that call wait or start a configuration of its own, and keeps one.
+namespace {
+
+std::thread fontconfig_start;
+
+void start_fontconfig() {
+  if (!fontconfig_start.joinable()) fontconfig_start = std::thread([] { FcInit(); });
+}
+
+void wait_for_fontconfig() {
+  if (fontconfig_start.joinable()) fontconfig_start.join();
+}
+
+}  // namespace
+
+// 4. Tk's atoms are interned in one round trip.
+//
+// Tk interns the atoms it needs one XInternAtom at a time as it starts
+// (its send registry, the selection's targets, the window manager's
+// protocols and states), each a round trip to the X server. libX11 keeps
+// every atom it has interned in a cache of its own and answers XInternAtom
+// from it; so when Tk has opened its display, these are interned at once
+// with XInternAtoms, one round trip, and Tk's calls then find them in the
+// cache. Only atoms Tk creates anyway are named (none it merely looks up),
+// so the server ends up with the same atoms. A Tk that needs others interns
+// them itself, as before. The proper fix is in Tk: intern them in a batch.
+namespace {
+
+void intern_tk_atoms(Display* display) {
+  static const char* const names[] = {
+      "Comm", "InterpRegistry", "TK_APPLICATION", "TK_WINDOW", "MULTIPLE", "INCR", "TARGETS",
+      "TIMESTAMP", "TEXT", "COMPOUND_TEXT", "CLIPBOARD", "ATOM_PAIR", "UTF8_STRING",
+      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_NAME", "_NET_WM_STATE",
+      "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+      "_NET_WM_STATE_FULLSCREEN"};
+  constexpr int count = sizeof names / sizeof names[0];
+  Atom atoms[count];
+  XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
+}
+
+}  // namespace
+
+extern "C" Display* XkbOpenDisplay(const char* name, int* event, int* error, int* major, int* minor,
+                                   int* reason) {
+  static const auto real = next<decltype(&XkbOpenDisplay)>("XkbOpenDisplay");
+  Display* display = real(name, event, error, major, minor, reason);
+  if (in_tk_init && display) intern_tk_atoms(display);
+  return display;
+}
+
 namespace {
 
 // Runs Tk_Init, noting Tk's input method calls. Returns Tk_Init's status;
@@ -123,6 +189,7 @@ int tk_init_opening_input_method_once(Tcl_Interp* interp) {
   in_tk_init = true;
   const int status = Tk_Init(interp);
   in_tk_init = false;
+  wait_for_fontconfig();
   tk_startup::im_start.opened = tk_im != nullptr;
   return status;
 }

@@ -1,6 +1,6 @@
-// Tcl and Tk's start for the converter window, with two pieces of work that
-// Tk 8.6 does at every start cut short, because this window does not need
-// them done before it is shown. Each is a workaround for Tk, kept here in
+// Tcl and Tk's start for the converter window, with pieces of work that
+// Tk 8.6 does at every start cut short or run side by side, because this
+// window does not need them done one after the other before it is shown. Each is a workaround for Tk, kept here in
 // one place; each says why it keeps Tk's behaviour and where Tk itself
 // should be fixed.
 //
@@ -11,6 +11,9 @@
 // 2. Tk's class bindings for widgets the window never creates, and msgcat,
 //    load the first time they are needed instead of at start
 //    (tk_startup.tcl).
+// 3. Fontconfig starts on a thread of its own while Tk's scripts run (X11).
+// 4. The atoms Tk interns as it starts are interned in one round trip to the
+//    X server instead of one each (X11).
 //
 // Should Tk's scripts not be what the second cut relies on, init() fails
 // and says so; the window then starts Tk the ordinary way (window/app.cpp),

@@ -1,20 +1,24 @@
 # Keys typed fast, the moment the window is up, arrive in order, in milmm as
 # in plain Tk. Each case starts milmm and the same window as a wish script
-# (bench/window.tcl) in turns, STARTS times each: once the window is shown
-# (at once, or 2 s later) it clicks the mil entry and, without waiting,
-# types "1234567890" at 1 ms a key, and counts the starts whose entry then holds exactly that.
-# With fcitx running, in its default state and with its engine on; and with
-# no input method server, a dead key composing (dead_acute e gives é) at
+# (bench/window.tcl) in turns, STARTS times each: once the mil entry is shown
+# (at once, or 2 s later) it clicks the entry and, without waiting, types
+# "1234567890" at 1 ms a key, and notes whether the entry then holds exactly
+# that. With fcitx running, in its default state and with its engine on; and
+# with no input method server, a dead key composing (dead_acute e gives é) at
 # once. What a barcode scanner or a password manager's auto-type does.
-# milmm passes a case if its count is at least wish's minus 4: fcitx itself
-# reorders a burst now and then when the machine is busy, in both.
+# fcitx itself reorders a burst now and then, in both programs alike, so the
+# rule is a paired one over all cases: the k-th start of milmm against the
+# k-th of wish, which ran next to it. Pairs in which only one of the two kept
+# the keys are counted; milmm fails if it is the one that lost them so often
+# that a fair coin would do so with a probability below 1 in 100 (an exact
+# one-sided sign test).
 #   tclsh key_order.tcl MILMM XWIN WINDOW_TCL LOCALE_DIR [STARTS]
 lassign $argv milmm xwin window_tcl locale_dir starts
 if {$starts eq ""} { set starts 20 }
 source [file join [file dirname [info script]] drive.tcl]
 
 set programs [dict create milmm [list $milmm] wish [list wish8.6 -encoding utf-8 $window_tcl]]
-set allowance 4
+set significance 0.01
 
 if {![file exists [file join $locale_dir zh_CN.UTF-8 LC_CTYPE]]} {
     file mkdir $locale_dir
@@ -26,8 +30,9 @@ file delete $probe
 exec $xwin keymap dead_acute
 set drive::xwin $xwin
 
-# Starts `command` and waits until its window is mapped; makes it the
-# application drive::ask and drive::close_window talk to.
+# Starts `command` and waits until the mil entry is shown (it and every
+# window above it mapped); makes it the application drive::ask and
+# drive::close_window talk to.
 proc start {command} {
     set drive::app [open |[list {*}$command 2>@stderr] r]
     fconfigure $drive::app -blocking 0
@@ -46,7 +51,7 @@ proc start {command} {
         }
         foreach candidate [winfo interps] {
             if {![catch {send $candidate pid} p] && $p == $child
-                    && ![catch {send $candidate winfo ismapped .} mapped] && $mapped} {
+                    && ![catch {send $candidate winfo viewable .card1.entry} shown] && $shown} {
                 set drive::name $candidate
                 return
             }
@@ -77,7 +82,12 @@ proc trial {command wait keys wanted} {
         if {$wait} { after $wait }
         # The click and the keys in one go, as a scanner's burst follows
         # the click that chose the entry: the X server queues them in order.
-        lassign [drive::box .card1.entry] x y w h
+        # Where the entry is shown, as a user aims: Tk may still move the
+        # widgets a little as their fonts come in, so the box is read again
+        # until two reads agree.
+        set box [drive::box .card1.entry]
+        while {[set again [drive::box .card1.entry]] ne $box} { set box $again }
+        lassign $box x y w h
         set x [expr {[drive::ask winfo rootx .] + $x + $w / 2}]
         set y [expr {[drive::ask winfo rooty .] + $y + $h / 2}]
         exec xdotool mousemove 0 0 mousemove --sync $x $y click 1 key --delay 1 {*}$keys
@@ -132,13 +142,13 @@ set cases [list \
 ]
 
 set failed 0
-set wish_intact 0
 
 # One series of a case: `starts` starts of each program, taking turns.
-# Gives the line that reports it and the count of intact results of each.
+# Gives the line that reports it and, for each program, the list of its
+# starts' results (1 if the keys came out intact).
 proc series {name wait keys wanted} {
     global programs starts failed
-    set intact [dict create milmm 0 wish 0]
+    set kept [dict create milmm {} wish {}]
     set wrong [dict create milmm {} wish {}]
     set order [dict keys $programs]
     for {set i 0} {$i < $starts} {incr i} {
@@ -150,46 +160,61 @@ proc series {name wait keys wanted} {
                 incr failed
             }
             lassign $result ok text
-            if {$ok} { dict incr intact $program } else { dict lappend wrong $program $text }
+            dict lappend kept $program $ok
+            if {!$ok} { dict lappend wrong $program $text }
         }
     }
-    set line [format "%-30s milmm %2d of %d, wish %2d of %d" $name [dict get $intact milmm] \
-        $starts [dict get $intact wish] $starts]
+    set line [format "%-30s milmm %2d of %d, wish %2d of %d" $name \
+        [tcl::mathop::+ {*}[dict get $kept milmm]] $starts [tcl::mathop::+ {*}[dict get $kept wish]] $starts]
     foreach program {milmm wish} {
         if {[dict get $wrong $program] ne ""} {
             append line "; $program got [join [lrange [dict get $wrong $program] 0 4] {, }]"
         }
     }
-    return [list $line $intact]
+    return [list $line $kept]
 }
 
+# The probability that a fair coin tossed `n` times comes up heads `k` or
+# more times.
+proc at_least {k n} {
+    set sum 0.0
+    for {set i $k} {$i <= $n} {incr i} {
+        # n choose i, as a double
+        set ways 1.0
+        for {set j 1} {$j <= $i} {incr j} { set ways [expr {$ways * ($n - $i + $j) / $j}] }
+        set sum [expr {$sum + $ways}]
+    }
+    return [expr {$sum / 2.0 ** $n}]
+}
+
+set milmm_only 0  ;# pairs in which only milmm kept the keys
+set wish_only 0   ;# ... only wish
+set wish_kept 0
 foreach case $cases {
     lassign $case name server wait keys wanted
     stop_fcitx
     if {$server ne "none"} { start_fcitx [expr {$server eq "on"}] }
-    # On a busy machine fcitx reorders bursts of both programs, a different
-    # number each series: a case that misses is run once more, and only a
-    # second miss fails it.
-    for {set attempt 1} {$attempt <= 2} {incr attempt} {
-        lassign [series $name $wait $keys $wanted] line intact
-        puts $line
-        set short [expr {[dict get $intact milmm] < [dict get $intact wish] - $allowance}]
-        if {!$short} break
-        if {$attempt == 1} { puts "  (milmm short of wish less $allowance: the case once more)" }
-    }
-    incr wish_intact [dict get $intact wish]
-    if {$short} {
-        puts stderr "FAIL $name: milmm kept the keys in order in fewer starts than wish, less $allowance"
-        incr failed
+    lassign [series $name $wait $keys $wanted] line kept
+    puts $line
+    foreach m [dict get $kept milmm] w [dict get $kept wish] {
+        if {$m && !$w} { incr milmm_only }
+        if {$w && !$m} { incr wish_only }
+        incr wish_kept $w
     }
 }
 stop_fcitx
 file delete -force $work
+set odds [at_least $wish_only [expr {$milmm_only + $wish_only}]]
+puts [format "paired over all cases: only milmm kept the keys in %d starts, only wish in %d (a fair coin: %.3f)" \
+    $milmm_only $wish_only $odds]
+if {$wish_only > $milmm_only && $odds < $significance} {
+    puts stderr "FAIL milmm lost the keys where wish kept them more often than chance allows ($wish_only against $milmm_only, p = [format %.4f $odds])"
+    incr failed
+}
 # A set-up that loses the keys for both (no input method, no typing) must
-# not pass as "as good as wish". (fcitx on a busy machine reorders many of
-# wish's bursts too, so the floor is over all cases.)
-if {$wish_intact < [llength $cases] * $starts / 2} {
-    puts stderr "FAIL wish itself kept the keys in $wish_intact of [expr {[llength $cases] * $starts}] starts, fewer than half"
+# not pass as "as good as wish".
+if {$wish_kept < [llength $cases] * $starts / 2} {
+    puts stderr "FAIL wish itself kept the keys in $wish_kept of [expr {[llength $cases] * $starts}] starts, fewer than half"
     incr failed
 }
 if {$failed} { puts "key_order: $failed checks failed"; exit 1 }

@@ -5,7 +5,10 @@
 #   left (no Text bindings, no msgcat yet);
 # - without an input method server, a dead key still composes (dead_acute e);
 # - Tk's error dialog still appears, translated (zh_CN), with its details
-#   text widget, whose bindings load with it.
+#   text widget, whose bindings load with it;
+# - the atoms milmm interns in one batch as Tk starts are atoms plain Tk
+#   creates too: once the wish script has shown its window, milmm's start
+#   adds none to the X server but the two of its own display scale.
 #   tclsh startup.tcl MILMM XWIN WINDOW_TCL
 lassign $argv milmm xwin window_tcl
 set here [file dirname [info script]]
@@ -16,7 +19,49 @@ namespace import drive::expect
 drive::keymap $xwin dead_acute
 set env(LANG) C.UTF-8
 unset -nocomplain env(XMODIFIERS) env(LC_ALL) env(LC_MESSAGES)
+
+# The names of the atoms the X server has, as a Tk client of its own lists
+# them (Tk keeps every answer to `winfo atomname`, a missing atom's too).
+proc server_atoms {} {
+    return [exec wish8.6 << {
+        wm withdraw .
+        set names {}
+        for {set id 1} {![catch {winfo atomname $id} name]} {incr id} { lappend names $name }
+        puts $names
+        exit
+    }]
+}
+
+# The wish script shown, then closed, on this server: its atoms stay.
+proc wish_shown {} {
+    global window_tcl
+    set wish [open |[list wish8.6 -encoding utf-8 $window_tcl 2>@stderr] r]
+    set child [pid $wish]
+    for {set tries 0} {$tries < 100} {incr tries} {
+        foreach candidate [winfo interps] {
+            if {![catch {send $candidate pid} p] && $p == $child
+                    && ![catch {send $candidate winfo ismapped .} mapped] && $mapped} {
+                catch {send $candidate exit}
+                catch {close $wish}
+                return
+            }
+        }
+        after 100
+    }
+    catch {exec kill $child}
+    error "the wish script did not show its window"
+}
+wish_shown
+set plain_tk_atoms [server_atoms]
 drive::start $milmm $xwin
+set added {}
+foreach name [server_atoms] {
+    if {$name ni $plain_tk_atoms && $name ni {_NET_WORKAREA _NET_CURRENT_DESKTOP}} {
+        lappend added $name
+    }
+}
+expect "atoms milmm's start adds to those of plain Tk" $added ""
+expect "atoms listed" [expr {[llength $plain_tk_atoms] > 68}] 1
 
 proc lines_differ {a b} {
     set out {}
