@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace accessible::atk {
 
@@ -84,9 +85,17 @@ bool tell_key_listeners(const XKeyEvent& key) {
   event.keycode = static_cast<guint16>(key.keycode);
   event.timestamp = static_cast<guint32>(key.time);
   bool consumed = false;
-  // A listener may remove itself as it is called.
-  const auto listeners = key_listeners;
-  for (const auto& [id, listener] : listeners) consumed |= listener.listener(&event, listener.data) != 0;
+  // A listener may add or remove listeners, itself included, as it is called:
+  // walk the ids there were, and call each only if it is still there.
+  std::vector<guint> ids;
+  ids.reserve(key_listeners.size());
+  for (const auto& entry : key_listeners) ids.push_back(entry.first);
+  for (const guint id : ids) {
+    const auto found = key_listeners.find(id);
+    if (found == key_listeners.end()) continue;
+    const KeyListener listener = found->second;
+    consumed |= listener.listener(&event, listener.data) != 0;
+  }
   last = key;
   last_consumed = consumed;
   return consumed;
