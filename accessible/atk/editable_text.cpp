@@ -1,5 +1,6 @@
 // Editable text: an entry's insert and delete, in characters, checked by
-// the model (an offset out of range deletes nothing).
+// the model (an offset out of range deletes nothing; text that is not valid
+// UTF-8 changes nothing).
 #include "accessible/atk/node.hpp"
 
 #include <string>
@@ -16,8 +17,14 @@ void edit(AtkEditableText* text, Edit change) {
   guarded([&] { return change(model, *entry); }, false);
 }
 
+// A client's text goes to Tcl only as valid UTF-8: Tcl would take other
+// bytes as characters of its own, and the model's count would differ.
+bool valid(const std::string& text) { return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); }
+
 void editable_set_contents(AtkEditableText* text, const gchar* string) {
-  edit(text, [&](Model& model, const Element& entry) { return model.set_text(entry, tcl::Obj(string ? string : "")); });
+  const std::string contents = string ? string : "";
+  if (!valid(contents)) return;
+  edit(text, [&](Model& model, const Element& entry) { return model.set_text(entry, tcl::Obj(contents)); });
 }
 
 void editable_insert(AtkEditableText* text, const gchar* string, gint length, gint* position) {
@@ -30,9 +37,11 @@ void editable_insert(AtkEditableText* text, const gchar* string, gint length, gi
       const gchar* cut = g_utf8_find_prev_char(string, string + length + 1);
       inserted.resize(cut ? static_cast<std::size_t>(cut - string) : 0);
     }
-    const int at = *position < 0 || *position > model.length(entry) ? model.length(entry) : *position;
+    if (!valid(inserted)) return false;
+    const int before = model.length(entry);
+    const int at = *position < 0 || *position > before ? before : *position;
     if (!model.insert_text(entry, at, tcl::Obj(inserted))) return false;
-    *position = at + static_cast<int>(g_utf8_strlen(inserted.c_str(), -1));
+    *position = at + model.length(entry) - before;
     return true;
   });
 }

@@ -10,26 +10,31 @@ namespace accessible::atk {
 
 namespace {
 
-std::string text_of(gpointer object) {
+// The text as characters, counted as the model counts them: a U+0000 in
+// it is a character like any other, not the end of the text.
+std::u32string text_of(gpointer object) {
   const Element* element = element_of(object);
   if (!element) return {};
-  return guarded([&] { return model_of(object)->text(*element); }, std::string());
+  return guarded([&] { return code_points(model_of(object)->text(*element)); }, std::u32string());
 }
 
-int length_of(const std::string& text) { return static_cast<int>(g_utf8_strlen(text.c_str(), -1)); }
+int length_of(const std::u32string& text) { return static_cast<int>(text.size()); }
 
 // Characters [start, end) of `text`; an end of -1 or past the text is its end.
-gchar* substring(const std::string& text, int start, int end) {
+gchar* substring(const std::u32string& text, int start, int end) {
   const int length = length_of(text);
   if (end < 0 || end > length) end = length;
   if (start < 0) start = 0;
   if (start >= end) return g_strdup("");
-  return g_utf8_substring(text.c_str(), start, end);
+  return g_strdup(utf8_of(std::u32string_view(text).substr(start, end - start)).c_str());
 }
 
 gchar* text_get_text(AtkText* text, gint start, gint end) { return substring(text_of(text), start, end); }
 
-gint text_character_count(AtkText* text) { return length_of(text_of(text)); }
+gint text_character_count(AtkText* text) {
+  const Element* element = element_of(text);
+  return element ? guarded([&] { return model_of(text)->length(*element); }, 0) : 0;
+}
 
 gint text_caret_offset(AtkText* text) {
   const Element* entry = element_of(text, Role::entry);
@@ -43,19 +48,19 @@ gboolean text_set_caret_offset(AtkText* text, gint offset) {
 }
 
 gunichar text_character_at(AtkText* text, gint offset) {
-  const std::string all = text_of(text);
+  const std::u32string all = text_of(text);
   if (offset < 0 || offset >= length_of(all)) return 0;
-  return g_utf8_get_char(g_utf8_offset_to_pointer(all.c_str(), offset));
+  return all[offset];
 }
 
 // Each text is one line: every unit longer than a character is all of it.
 gchar* text_piece(AtkText* text, gint offset, bool character, gint* start, gint* end) {
-  const std::string all = text_of(text);
+  const std::u32string all = text_of(text);
   const int length = length_of(all);
   if (!character) {
     *start = 0;
     *end = length;
-    return g_strdup(all.c_str());
+    return substring(all, 0, length);
   }
   if (offset < 0 || offset >= length) {
     *start = *end = offset < 0 ? 0 : length;
