@@ -1,6 +1,5 @@
 #include "tcl/handles.hpp"
 
-#include <exception>
 #include <utility>
 
 namespace tcl {
@@ -12,7 +11,7 @@ template <class Run>
 auto contained(Run run, decltype(run()) fallback) noexcept {
   try {
     return run();
-  } catch (const std::exception&) {
+  } catch (...) {
     return fallback;
   }
 }

@@ -1,6 +1,5 @@
 #include "accessible/atk/glib_loop.hpp"
 
-#include <exception>
 #include <utility>
 
 namespace accessible::atk {
@@ -29,7 +28,7 @@ GlibLoop::~GlibLoop() {
   if (acquired_) g_main_context_release(context_);
 }
 
-void GlibLoop::setup(ClientData data, int flags) {
+void GlibLoop::setup(ClientData data, int flags) noexcept {
   auto* self = static_cast<GlibLoop*>(data);
   if (!(flags & TCL_FILE_EVENTS)) return;
   Tcl_Time at_once = {0, 0};
@@ -37,15 +36,25 @@ void GlibLoop::setup(ClientData data, int flags) {
     Tcl_SetMaxBlockTime(&at_once);
     return;
   }
-  const bool ready = g_main_context_prepare(self->context_, &self->priority_);
+  try {
+    self->prepare();
+  } catch (...) {
+    // No memory for the descriptors: Tcl waits without them, and the
+    // context is prepared again next time round.
+    self->prepared_ = false;
+  }
+}
+
+void GlibLoop::prepare() {
+  const bool ready = g_main_context_prepare(context_, &priority_);
   gint timeout = -1;
   int count = 0;
-  while ((count = g_main_context_query(self->context_, self->priority_, &timeout, self->fds_.data(),
-                                       static_cast<gint>(self->fds_.size()))) > static_cast<int>(self->fds_.size()))
-    self->fds_.resize(count);
-  self->fds_.resize(count);
-  self->prepared_ = true;
-  self->watch_files();
+  while ((count = g_main_context_query(context_, priority_, &timeout, fds_.data(), static_cast<gint>(fds_.size()))) >
+         static_cast<int>(fds_.size()))
+    fds_.resize(count);
+  fds_.resize(count);
+  watch_files();
+  prepared_ = true;
   if (ready) timeout = 0;
   if (timeout >= 0) {
     Tcl_Time wait = {timeout / 1000, (timeout % 1000) * 1000};
@@ -53,7 +62,7 @@ void GlibLoop::setup(ClientData data, int flags) {
   }
 }
 
-void GlibLoop::check(ClientData data, int) {
+void GlibLoop::check(ClientData data, int) noexcept {
   auto* self = static_cast<GlibLoop*>(data);
   if (!self->prepared_) return;
   self->prepared_ = false;
@@ -69,15 +78,14 @@ void GlibLoop::check(ClientData data, int) {
   Tcl_QueueEvent(&event->header, TCL_QUEUE_TAIL);
 }
 
-int GlibLoop::dispatch(Tcl_Event* event, int flags) {
+int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
   if (!(flags & TCL_FILE_EVENTS)) return 0;  // not in an `update idletasks`
   GlibLoop* self = reinterpret_cast<DispatchEvent*>(event)->loop;
   self->dispatch_queued_ = false;
   g_main_context_dispatch(self->context_);
-  // A Tcl event procedure returns to Tcl's C frames.
   try {
     if (self->after_dispatch_) self->after_dispatch_();
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   return 1;
 }

@@ -23,9 +23,11 @@ class GlibLoop {
   GlibLoop& operator=(const GlibLoop&) = delete;
 
  private:
-  static void setup(ClientData self, int flags);
-  static void check(ClientData self, int flags);
-  static int dispatch(Tcl_Event* event, int flags);
+  // Tcl calls these from its notifier's C frames: nothing may throw out.
+  static void setup(ClientData self, int flags) noexcept;
+  static void check(ClientData self, int flags) noexcept;
+  static int dispatch(Tcl_Event* event, int flags) noexcept;
+  void prepare();
   static void on_file(ClientData, int) {}  // waking Tcl is all it is for
   void watch_files();
   void unwatch_files();

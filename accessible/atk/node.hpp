@@ -11,7 +11,6 @@
 #include <atk/atk.h>
 #include <tk.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -57,7 +56,7 @@ template <class Answer, class Value>
 auto guarded(Answer answer, Value fallback) noexcept -> decltype(answer()) {
   try {
     return answer();
-  } catch (const std::exception&) {
+  } catch (...) {
     return fallback;
   }
 }
