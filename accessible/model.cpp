@@ -45,19 +45,6 @@ Model::Model(tcl::Interp& interp, std::vector<Element> elements)
 
 Model::~Model() = default;
 
-void Model::listen(Listener listener) {
-  listen([listener = std::move(listener)](const Event& event) {
-    if (auto* focus = std::get_if<event::FocusChanged>(&event); focus && listener.focus_changed)
-      listener.focus_changed(*focus->element, focus->focused);
-    if (auto* caret = std::get_if<event::CaretMoved>(&event); caret && listener.caret_moved)
-      listener.caret_moved(*caret->element);
-    if (auto* gone = std::get_if<event::Destroyed>(&event); gone && listener.destroyed)
-      listener.destroyed(*gone->element);
-    if (std::holds_alternative<event::WindowDestroyed>(event) && listener.window_destroyed)
-      listener.window_destroyed();
-  });
-}
-
 void Model::changed(const std::string& path) {
   if (find(path)) look_later_.schedule();
 }

@@ -74,15 +74,6 @@ struct WindowDestroyed {};
 using Event = std::variant<event::TextInserted, event::TextRemoved, event::CaretMoved, event::SelectionChanged,
                            event::FocusChanged, event::Announced, event::Destroyed, event::WindowDestroyed>;
 
-// The first four events as separate callbacks, for bridges written before
-// Event; each may be left empty.
-struct Listener {
-  std::function<void(const Element&, bool focused)> focus_changed;
-  std::function<void(const Element&)> caret_moved;
-  std::function<void(const Element&)> destroyed;
-  std::function<void()> window_destroyed;
-};
-
 // A range of characters; start == end is none.
 struct Range {
   int start = 0;
@@ -106,7 +97,6 @@ class Model {
   Model& operator=(const Model&) = delete;
 
   void listen(std::function<void(const Event&)> listener) { listener_ = std::move(listener); }
-  void listen(Listener listener);
 
   // What may have changed in `path`'s text: looked at once Tcl is idle.
   void changed(const std::string& path);

@@ -25,7 +25,6 @@ class IdleCall {
   // Asks for a call; asking again before it has run changes nothing.
   void schedule();
   void cancel() noexcept;
-  bool pending() const noexcept { return pending_; }
 
  private:
   static void on_idle(ClientData self) noexcept;
@@ -44,7 +43,6 @@ class Timer {
   // Starts the delay of `ms` milliseconds, dropping one already running.
   void start(int ms);
   void cancel() noexcept;
-  bool pending() const noexcept { return token_ != nullptr; }
 
  private:
   static void on_timer(ClientData self) noexcept;

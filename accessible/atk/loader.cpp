@@ -79,7 +79,6 @@ class Loader final : public Bridge {
         idle_round_([this] { timer_.start(0); }),
         timer_([this] { check_drawn(); }),
         load_later_([this] { load(); }) {}
-  ~Loader() override { bridge_.reset(); }  // before its code goes
 
   void text_changed(const std::string& path) override {
     if (bridge_) bridge_->text_changed(path);
