@@ -1,14 +1,19 @@
 // Action: the button's one action, a click.
+#include "accessible/atk/bridge.hpp"
 #include "accessible/atk/node.hpp"
 
 namespace accessible::atk {
 
 namespace {
 
+// Answered at once; the click itself comes once Tcl is idle.
 gboolean action_do(AtkAction* action, gint index) {
   const Element* button = element_of(action, Role::button);
   if (!button || index != 0) return FALSE;
-  return guarded([&] { return model_of(action)->press(*button); }, false) ? TRUE : FALSE;
+  return guarded([&] {
+    node_of(action)->bridge->press_later(*button);
+    return true;
+  }, false) ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <atk-bridge.h>
 
+#include <algorithm>
 #include <exception>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace accessible::atk {
@@ -25,6 +27,9 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
     : model(interp, elements),
       interp_(interp),
       check_active_([this] { check_active(); }),
+      press_([this] {
+        for (const Element* button : std::exchange(to_press_, {})) model.press(*button);
+      }),
       announce_([this] { set_active(model.window_exists() && !interp_.call({"focus"}).utf8().empty()); }),
       keys_([](XEvent& event) {
         return (event.type == KeyPress || event.type == KeyRelease) && tell_key_listeners(event.xkey);
@@ -79,6 +84,11 @@ AtkBridge::~AtkBridge() {
 AtkObject* AtkBridge::object_of(const Element& element) const {
   const int index = index_of(element);
   return index < 0 ? nullptr : children_[index].get();
+}
+
+void AtkBridge::press_later(const Element& button) {
+  if (std::find(to_press_.begin(), to_press_.end(), &button) == to_press_.end()) to_press_.push_back(&button);
+  press_.schedule();
 }
 
 int AtkBridge::index_of(const Element& element) const {

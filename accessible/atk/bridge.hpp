@@ -34,6 +34,9 @@ class AtkBridge final : public Bridge {
   int index_of(const Element& element) const;
   // Whether the frame has the keyboard focus.
   bool active() const noexcept { return active_; }
+  // Presses the button once Tcl is idle: a click's work (it may destroy
+  // the window) is not done inside a reader's call.
+  void press_later(const Element& button);
 
  private:
   AtkObject* object_of(const Element& element) const;
@@ -49,6 +52,8 @@ class AtkBridge final : public Bridge {
   std::vector<ObjectRef> children_;  // in the order of model.elements()
   bool active_ = false;
   tcl::IdleCall check_active_;
+  std::vector<const Element*> to_press_;
+  tcl::IdleCall press_;
   tcl::Timer announce_;      // the window's activation, told once the registry listens
   bool dispatched_ = false;  // GLib's context has been dispatched once
   std::unique_ptr<GlibLoop> loop_;
