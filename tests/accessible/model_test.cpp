@@ -122,6 +122,8 @@ TEST_F(ModelTest, TellsEachChangeOnceInTheOrderItIsSeen) {
   // A key that changes nothing tells nothing.
   EXPECT_EQ(keys(MIL_ENTRY, {"Right"}), Lines{});
   EXPECT_EQ(keys(MIL_ENTRY, {"BackSpace"}), (Lines{"remove .card1.entry 2 1 .", "caret .card1.entry 2"}));
+  // Tab: the entry left is told, then the one the focus came to.
+  EXPECT_EQ(keys(MIL_ENTRY, {"Tab"}), (Lines{"focus .card1.entry out", "focus .card2.entry in"}));
 }
 
 TEST_F(ModelTest, ClearTellsEachCardWhoseResultChangedOnce) {
@@ -174,6 +176,21 @@ TEST_F(ModelTest, OffsetsCountCharactersBeyondTheBmp) {
   tk.call({"update"});
   EXPECT_EQ(log.front(), "remove .card1.entry 2 1 𝟏");
   EXPECT_EQ(model->text(entry), "12𝟎");
+}
+
+// A U+0000 in a Tcl string is a character like any other (UTF-8 has it as
+// a 0x00 byte): counted, and offsets after it are where they look.
+TEST_F(ModelTest, AU0000IsOneCharacter) {
+  const Element& entry = element(MIL_ENTRY);
+  focus(MIL_ENTRY);
+  tk.call({MIL_ENTRY, "insert", "0", tk.call({"format", "1%c2", "0"})});
+  tk.call({"update"});
+  EXPECT_EQ(model->length(entry), 3);
+  log.clear();
+  ASSERT_TRUE(model->insert_text(entry, 2, tcl::Obj("5")));
+  tk.call({"update"});
+  EXPECT_EQ(log.front(), "insert .card1.entry 2 1 5");
+  EXPECT_EQ(model->text(entry), std::string("1\0" "52", 4));
 }
 
 // What a reader sends is checked: nothing out of range deletes text, and
@@ -235,9 +252,11 @@ TEST_F(ModelTest, ADestroyedWidgetIsToldOnceAndAnswersNothing) {
 TEST_F(ModelTest, AModelGoneWithWorkPendingLeavesNothingBehind) {
   focus(MIL_ENTRY);
   tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "1"});
+  ASSERT_EQ(log, Lines{});  // the change is looked at once Tcl is idle
   AppProbe::connect(app, nullptr);
   tk.call({"update"});
   EXPECT_EQ(tk.call({MIL_ENTRY, "get"}).utf8(), "1");
+  EXPECT_EQ(log, Lines{});
 }
 
 }  // namespace
