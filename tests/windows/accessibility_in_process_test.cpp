@@ -7,6 +7,7 @@
 // Text pattern and the MSAA caret.
 #include "accessible/windows/uia.hpp"
 #include "tests/window/app_probe.hpp"
+#include "tests/windows/uia_ids.hpp"
 #include "window/app.hpp"
 
 #include <windows.h>
@@ -114,7 +115,7 @@ TEST(AccessibleLifetime, ObjectsHeldPastTheirWidgetAndTheInterpreterFailCleanly)
   EXPECT_TRUE(FAILED(result)) << "name of a destroyed entry: " << std::hex << result;
   VARIANT value;
   VariantInit(&value);
-  EXPECT_TRUE(FAILED(provider->GetPropertyValue(UIA_NAME, &value)));
+  EXPECT_TRUE(FAILED(provider->GetPropertyValue(uia_id::NAME, &value)));
   VariantClear(&value);
   EXPECT_TRUE(FAILED(entry->accDoDefaultAction(self())));
 
@@ -169,13 +170,13 @@ std::vector<std::string> raised;
 std::string path_of(IRawElementProviderSimple* provider) {
   VARIANT id;
   VariantInit(&id);
-  provider->GetPropertyValue(UIA_AUTOMATION_ID, &id);
+  provider->GetPropertyValue(uia_id::AUTOMATION_ID, &id);
   std::string out = id.vt == VT_BSTR ? utf8(id.bstrVal) : "?";
   VariantClear(&id);
   return out;
 }
 HRESULT WINAPI record_event(IRawElementProviderSimple* provider, int event) {
-  if (event == UIA_LIVE_REGION_CHANGED) raised.push_back(path_of(provider) + ": live region");
+  if (event == uia_id::LIVE_REGION_CHANGED) raised.push_back(path_of(provider) + ": live region");
   return S_OK;
 }
 HRESULT WINAPI record_notification(IRawElementProviderSimple* provider, int kind, int processing, BSTR text,
