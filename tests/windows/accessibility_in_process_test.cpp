@@ -126,6 +126,22 @@ TEST(AccessibleLifetime, ObjectsHeldPastTheirWidgetAndTheInterpreterFailCleanly)
   name_of(button, result);
   EXPECT_TRUE(FAILED(result)) << "name of a button after the interpreter: " << std::hex << result;
   EXPECT_TRUE(FAILED(button->accDoDefaultAction(self())));
+  // What an object is stays as it was (COM asks the same answer of every
+  // QueryInterface); what it is asked to do fails as not available.
+  Ref<accessible::win::IValueProvider> value_pattern;
+  ASSERT_EQ(entry->QueryInterface(accessible::win::IID_ValueProvider, reinterpret_cast<void**>(value_pattern.out())),
+            S_OK);
+  BSTR text = nullptr;
+  EXPECT_EQ(value_pattern->get_Value(&text), uia_id::ELEMENT_NOT_AVAILABLE);
+  EXPECT_EQ(text, nullptr);
+  Ref<accessible::win::IInvokeProvider> invoke_pattern;
+  ASSERT_EQ(button->QueryInterface(accessible::win::IID_InvokeProvider,
+                                   reinterpret_cast<void**>(invoke_pattern.out())),
+            S_OK);
+  EXPECT_EQ(invoke_pattern->Invoke(), uia_id::ELEMENT_NOT_AVAILABLE);
+  void* none = nullptr;
+  EXPECT_EQ(button->QueryInterface(accessible::win::IID_ValueProvider, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
 
   provider->Release();
   entry->Release();
