@@ -107,6 +107,7 @@ void WindowsBridge::release(Node& node) {
 
 void WindowsBridge::forget_window(Node& node) {
   node.hwnd = nullptr;
+  node.pending = {};
   if (node.object) node.object->disconnect();
   node.object = {};
 }

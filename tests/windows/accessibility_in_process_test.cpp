@@ -201,7 +201,21 @@ HRESULT WINAPI record_notification(IRawElementProviderSimple* provider, int kind
                    ", processing " + std::to_string(processing) + ", " + utf8(activity));
   return S_OK;
 }
-HRESULT WINAPI ignore_property(IRawElementProviderSimple*, int, VARIANT, VARIANT) { return S_OK; }
+// Whose value changed, as UIA clients hear it (the Value property) and as
+// MSAA clients do (EVENT_OBJECT_VALUECHANGE, from a window).
+std::vector<std::string> uia_values, msaa_values;
+std::vector<std::pair<HWND, std::string>> windows;
+HRESULT WINAPI record_property(IRawElementProviderSimple* provider, int property, VARIANT, VARIANT) {
+  if (property == uia_id::VALUE) uia_values.push_back(path_of(provider));
+  return S_OK;
+}
+void CALLBACK record_win_event(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF) return;
+  std::string path = "?";
+  for (const auto& [window, name] : windows)
+    if (window == hwnd) path = name;
+  msaa_values.push_back(path);
+}
 HRESULT WINAPI ignore_disconnect(IRawElementProviderSimple*) { return S_OK; }
 HRESULT WINAPI no_host(HWND, IRawElementProviderSimple** host) {
   *host = nullptr;
@@ -221,7 +235,7 @@ TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
     auto told = [&](const std::string& result, const std::string& text) {
       return result + (notifications ? "\"" + text + notified : "live region");
     };
-    const accessible::win::Uia recording{no_return,         no_host, record_event, ignore_property,
+    const accessible::win::Uia recording{no_return,         no_host, record_event, record_property,
                                          notifications ? record_notification : nullptr,
                                          ignore_disconnect, nullptr};
     accessible::win::Uia::replace(&recording);
@@ -230,26 +244,47 @@ TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
       App app;
       tcl::Interp& tk = AppProbe::interp(app);
       tk.call({"update"});
+      windows.clear();
+      for (const char* path : {".card1.entry", ".card1.result", ".card2.entry", ".card2.result"})
+        windows.emplace_back(window_of(tk, path), path);
+      const HWINEVENTHOOK hook =
+          SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, record_win_event,
+                          GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+      ASSERT_NE(hook, nullptr);
+      const std::vector<std::string> mil_both = {".card1.entry", ".card1.result"},
+                                     mm_both = {".card2.entry", ".card2.result"};
       const struct {
         const char* what;
         std::vector<tcl::Obj> command;
         std::vector<std::string> told;
+        std::vector<std::string> values;  // whose value changed, once each
       } steps[] = {
-          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}},
-          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}},
-          {"a blank after it: the same result", {".card1.entry", "insert", "end", " "}, {}},
-          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}},
-          {"a 0 after it: the same result", {".card2.entry", "insert", "end", "0"}, {}},
-          {"Clear", {"::milmm::clear"}, {told(mil, "无结果"), told(mm, "无结果")}},
-          {"Clear once more: nothing changes", {"::milmm::clear"}, {}},
-          {"a letter into the mm entry: still no result", {".card2.entry", "insert", "end", "x"}, {}},
+          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}, mil_both},
+          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}, mil_both},
+          {"a blank after it: the same result", {".card1.entry", "insert", "end", " "}, {}, {".card1.entry"}},
+          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}, mm_both},
+          {"a 0 after it: the same result", {".card2.entry", "insert", "end", "0"}, {}, {".card2.entry"}},
+          {"the mil entry's text selected", {".card1.entry", "selection", "range", 0, "end"}, {}, {}},
+          {"7 typed over it: one change", {"tk::EntryInsert", ".card1.entry", "7"}, {told(mil, "0.1778 mm")},
+           mil_both},
+          {"Clear",
+           {"::milmm::clear"},
+           {told(mil, "无结果"), told(mm, "无结果")},
+           {".card1.entry", ".card1.result", ".card2.entry", ".card2.result"}},
+          {"Clear once more: nothing changes", {"::milmm::clear"}, {}, {}},
+          {"a letter into the mm entry: still no result", {".card2.entry", "insert", "end", "x"}, {}, {".card2.entry"}},
       };
       for (const auto& step : steps) {
         raised.clear();
+        uia_values.clear();
+        msaa_values.clear();
         tk.call(step.command);
         tk.call({"update"});
         EXPECT_EQ(raised, step.told) << step.what;
+        EXPECT_EQ(uia_values, step.values) << step.what << ", UIA";
+        EXPECT_EQ(msaa_values, step.values) << step.what << ", MSAA";
       }
+      UnhookWinEvent(hook);
     }
     accessible::win::Uia::replace(nullptr);
   }
