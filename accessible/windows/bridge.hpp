@@ -63,7 +63,7 @@ class WindowsBridge final : public Bridge, public Host {
   // A reader asks the window for its object.
   LRESULT answer(Node& node, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                     DWORD_PTR node);
+                                     DWORD_PTR node) noexcept;
 
   // events.cpp: what the model tells, raised for readers
   void on(const Event& event);

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,7 +76,7 @@ template <class Answer>
 HRESULT guarded(Answer answer) noexcept {
   try {
     return answer();
-  } catch (const std::exception&) {
+  } catch (...) {
     return E_FAIL;
   }
 }
