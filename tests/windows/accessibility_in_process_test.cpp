@@ -350,6 +350,14 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   Ref<ITextRangeProvider> document;
   ASSERT_EQ(text->get_DocumentRange(document.out()), S_OK);
   EXPECT_EQ(text_of(document.p), L"12\U0001D7CF\U0001D7CE");
+  // A length that ends inside a pair gives the characters before it.
+  const std::pair<int, const wchar_t*> cuts[] = {{3, L"12"}, {4, L"12\U0001D7CF"}, {0, L""}};
+  for (const auto& [length, expected] : cuts) {
+    BSTR part = nullptr;
+    ASSERT_EQ(document->GetText(length, &part), S_OK);
+    EXPECT_EQ(std::wstring(part ? part : L""), expected) << "at most " << length << " units";
+    SysFreeString(part);
+  }
 
   // The caret, as the selection: an empty range three characters in.
   SAFEARRAY* selection = nullptr;
@@ -437,6 +445,15 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(moved, 0);
   word->ExpandToEnclosingUnit(TextUnit::document);
   EXPECT_EQ(text_of(word.p), L"25.4 \U0001D7CF\U0001D7CE");
+
+  // A range made before the text shrank selects what is left of it.
+  Ref<ITextRangeProvider> stale;
+  ASSERT_EQ(mm_text->get_DocumentRange(stale.out()), S_OK);
+  tk.call({".card2.entry", "delete", 2, "end"});
+  ASSERT_EQ(stale->Select(), S_OK);
+  EXPECT_EQ(tk.call({".card2.entry", "index", "sel.first"}).utf8(), "0");
+  EXPECT_EQ(tk.call({".card2.entry", "index", "sel.last"}).utf8(), "2");
+  EXPECT_EQ(tk.call({".card2.entry", "index", "insert"}).utf8(), "2");
 }
 
 }  // namespace
