@@ -14,9 +14,8 @@ namespace accessible::win {
 
 namespace {
 
-// The activity a notification belongs to, as the calculator that comes
-// with Windows names its display's: a reader keeps only the latest of a
-// burst of them.
+// The one activity every result's notification belongs to: with
+// ImportantMostRecent, a reader keeps only the latest of a burst of them.
 constexpr const wchar_t* ACTIVITY = L"DisplayUpdated";
 
 void raise_property(const Uia& uia, IRawElementProviderSimple* provider, int property, const std::string& now) {

@@ -225,8 +225,10 @@ LRESULT WINAPI no_return(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) { ret
 
 // Both ways a result is told through UI Automation: a notification, which
 // Windows 10 1709 and later have (kind Other, processing ImportantMostRecent,
-// the activity the calculator that comes with Windows uses), or where
-// there is none, a live region change, which a reader reads the name of.
+// one activity for all, so that a reader keeps only the latest of a burst),
+// or where there is none, a live region change, which a reader reads the
+// name of. Each value that changes is told once, however many parts the
+// change has.
 TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
   const std::string mil = ".card1.result: ", mm = ".card2.result: ";
   const std::string notified = "\" kind 4, processing 1, DisplayUpdated";
