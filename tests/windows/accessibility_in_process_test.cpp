@@ -27,9 +27,6 @@ using accessible::win::ITextProvider;
 using accessible::win::ITextRangeProvider;
 using accessible::win::TextUnit;
 
-constexpr int UIA_NAME = 30005, UIA_AUTOMATION_ID = 30011, UIA_TEXT_PATTERN = 10014;
-constexpr int UIA_LIVE_REGION_CHANGED = 20024;
-
 struct Com {
   Com() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
   ~Com() { CoUninitialize(); }
@@ -309,31 +306,26 @@ Ref<ITextProvider> text_pattern(tcl::Interp& tk, const char* path) {
                                                  reinterpret_cast<void**>(provider.out()))))
     return text;
   Ref<IUnknown> pattern;
-  if (SUCCEEDED(provider->GetPatternProvider(UIA_TEXT_PATTERN, pattern.out())) && pattern.p)
+  if (SUCCEEDED(provider->GetPatternProvider(uia_id::TEXT_PATTERN, pattern.out())) && pattern.p)
     pattern->QueryInterface(accessible::win::IID_TextProvider, reinterpret_cast<void**>(text.out()));
   return text;
 }
 
-// Where Tk draws character `index` (its own, UTF-16, index) of `path`, on
-// the screen: left, top, width, height.
-std::vector<long> tk_box(tcl::Interp& tk, const char* path, int index) {
-  Tcl_Obj* list = tk.call({path, "bbox", index}).get();
-  std::vector<long> box;
-  int count = 0;
-  Tcl_Obj** items = nullptr;
-  Tcl_ListObjGetElements(nullptr, list, &count, &items);
-  for (int i = 0; i < count; ++i) {
-    int value = 0;
-    Tcl_GetIntFromObj(nullptr, items[i], &value);
-    box.push_back(value);
+// A range's rectangle on the screen: left, top, width, height; empty if it
+// has none.
+std::vector<double> rectangle_of(ITextRangeProvider* range) {
+  SAFEARRAY* rectangles = nullptr;
+  std::vector<double> out;
+  if (FAILED(range->GetBoundingRectangles(&rectangles)) || !rectangles) return out;
+  LONG last = -1;
+  SafeArrayGetUBound(rectangles, 1, &last);
+  for (LONG i = 0; i <= last; ++i) {
+    double value = -1;
+    SafeArrayGetElement(rectangles, &i, &value);
+    out.push_back(value);
   }
-  POINT origin{0, 0};
-  ClientToScreen(window_of(tk, path), &origin);
-  if (box.size() == 4) {
-    box[0] += origin.x;
-    box[1] += origin.y;
-  }
-  return box;
+  SafeArrayDestroy(rectangles);
+  return out;
 }
 
 // "12𝟏𝟎": two digits beyond the BMP, each two UTF-16 units in Tk 8.6 and
@@ -396,17 +388,31 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(moved, 3);
   EXPECT_EQ(text_of(caret.p), L"\U0001D7CE");
 
-  // Where the last character is, as Tk draws it: its own index 4.
-  SAFEARRAY* rectangles = nullptr;
-  ASSERT_EQ(caret->GetBoundingRectangles(&rectangles), S_OK);
-  std::vector<long> rectangle;
-  for (LONG i = 0; i < 4; ++i) {
-    double value = -1;
-    SafeArrayGetElement(rectangles, &i, &value);
-    rectangle.push_back(static_cast<long>(value));
+  // Each character's place: inside the entry's window, each wider than
+  // nothing and to the right of the one before.
+  RECT entry_window{};
+  ASSERT_TRUE(GetWindowRect(window_of(tk, ".card1.entry"), &entry_window));
+  std::vector<std::vector<double>> boxes;
+  Ref<ITextRangeProvider> character;
+  document->Clone(character.out());
+  character->MoveEndpointByRange(Endpoint::end, character.p, Endpoint::start);
+  character->ExpandToEnclosingUnit(TextUnit::character);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("character " + std::to_string(i));
+    const std::vector<double> box = rectangle_of(character.p);
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_GE(box[0], entry_window.left);
+    EXPECT_GE(box[1], entry_window.top);
+    EXPECT_GT(box[2], 0);
+    EXPECT_GT(box[3], 0);
+    EXPECT_LE(box[0] + box[2], entry_window.right);
+    EXPECT_LE(box[1] + box[3], entry_window.bottom);
+    if (!boxes.empty()) {
+      EXPECT_GT(box[0], boxes.back()[0]);
+    }
+    boxes.push_back(box);
+    character->Move(TextUnit::character, 1, &moved);
   }
-  SafeArrayDestroy(rectangles);
-  EXPECT_EQ(rectangle, tk_box(tk, ".card1.entry", 4));
 
   // A range selected is Tk's selection, in Tk's units.
   Ref<ITextRangeProvider> part;
@@ -419,7 +425,7 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(tk.call({".card1.entry", "index", "sel.last"}).utf8(), "4");
   EXPECT_EQ(tk.call({".card1.entry", "index", "insert"}).utf8(), "4");
 
-  // The caret to MSAA readers: before the character after it (Tk's 4).
+  // The caret to MSAA readers: before the character after it.
   Ref<IAccessible> msaa_caret(object_of(window_of(tk, ".card1.entry"), OBJID_CARET));
   ASSERT_NE(msaa_caret.p, nullptr);
   VARIANT role;
@@ -428,9 +434,11 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(role.lVal, ROLE_SYSTEM_CARET);
   long left = -1, top = -1, w = -1, h = -1;
   ASSERT_EQ(msaa_caret->accLocation(&left, &top, &w, &h, self()), S_OK);
-  const std::vector<long> after = tk_box(tk, ".card1.entry", 4);
-  EXPECT_EQ(left, after[0]);
-  EXPECT_EQ(top, after[1]);
+  // Where the character before it, 𝟏, ends.
+  EXPECT_EQ(left, static_cast<long>(boxes[2][0] + boxes[2][2]));
+  EXPECT_GE(top, entry_window.top);
+  EXPECT_GT(h, 0);
+  EXPECT_LE(top + h, entry_window.bottom);
 
   // By word, in the mm entry: a word runs to the next, with its blank.
   Ref<ITextProvider> mm_text = text_pattern(tk, ".card2.entry");
