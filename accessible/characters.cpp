@@ -44,6 +44,19 @@ std::string utf8_of(std::u32string_view text) {
   return out;
 }
 
+std::u16string utf16_of(std::u32string_view text) {
+  std::u16string out;
+  for (char32_t c : text) {
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
 int characters_in(const tcl::Obj& text, int units) {
   int length = 0;
   const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(text.get(), &length);

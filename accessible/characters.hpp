@@ -18,5 +18,7 @@ int units_in(const tcl::Obj& text, int characters);
 
 std::u32string code_points(std::string_view utf8);
 std::string utf8_of(std::u32string_view text);
+// `text` in UTF-16, a character beyond the BMP as its two surrogates.
+std::u16string utf16_of(std::u32string_view text);
 
 }  // namespace accessible

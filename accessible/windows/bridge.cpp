@@ -107,6 +107,7 @@ void WindowsBridge::release(Node& node) {
 
 void WindowsBridge::forget_window(Node& node) {
   node.hwnd = nullptr;
+  node.pending = {};
   if (node.object) node.object->disconnect();
   node.object = {};
 }
@@ -134,10 +135,15 @@ LRESULT WindowsBridge::answer(Node& node, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CALLBACK WindowsBridge::on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                           DWORD_PTR data) {
+                                           DWORD_PTR data) noexcept {
   auto& node = *reinterpret_cast<Node*>(data);
   if (message == WM_GETOBJECT) {
-    if (const LRESULT result = node.bridge->answer(node, wparam, lparam)) return result;
+    // Nothing may unwind through the system's frames: an object that
+    // cannot be made is no answer, and the window answers for itself.
+    try {
+      if (const LRESULT result = node.bridge->answer(node, wparam, lparam)) return result;
+    } catch (...) {
+    }
   } else if (message == WM_NCDESTROY) {
     // The window goes before Tk tells of it (a toplevel's wrapper does):
     // the object goes with it, and the next window Tk makes for the widget

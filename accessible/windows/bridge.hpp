@@ -10,6 +10,7 @@
 #include <tk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ class WindowsBridge final : public Bridge, public Host {
     // Mapped or moved: Tk's window exists now (attach).
     std::unique_ptr<tcl::EventHandler> structure;
     tcl::IdleCall press;  // the button's action, once a caller has its answer
+    // What the model has told of the element since events were last
+    // raised: one look may tell a change in parts (a replacement as the
+    // text removed and the text inserted; the caret and the selection),
+    // which a reader is to hear of once.
+    struct Pending {
+      bool value = false;
+      bool caret = false;
+      bool selection = false;
+      std::optional<std::string> announcement;
+    } pending;
   };
 
   Node* node_of(const Element* element);
@@ -52,13 +63,14 @@ class WindowsBridge final : public Bridge, public Host {
   // A reader asks the window for its object.
   LRESULT answer(Node& node, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                     DWORD_PTR node);
+                                     DWORD_PTR node) noexcept;
 
   // events.cpp: what the model tells, raised for readers
   void on(const Event& event);
+  // Raises what the nodes have pending, once the model's look is done.
+  void raise_pending();
   void focused(Node& node);
-  void caret_moved(Node& node);
-  void selection_changed(Node& node);
+  void text_selection_changed(Node& node, bool caret, bool selection);
   void value_changed(Node& node);
   void announce(Node& node, const std::string& text);
 
@@ -67,6 +79,7 @@ class WindowsBridge final : public Bridge, public Host {
   std::vector<std::unique_ptr<Node>> nodes_;  // the elements' in order, then the window's
   bool com_tried_ = false;
   bool com_initialised_ = false;
+  tcl::IdleCall raise_later_{[this] { raise_pending(); }};  // last: cancelled first
 };
 
 }  // namespace accessible::win

@@ -4,10 +4,6 @@
 
 namespace accessible::win {
 
-namespace {
-bool is_self(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
-}  // namespace
-
 ComPtr<Caret> Caret::make(ComPtr<Object> entry) {
   return ComPtr<Caret>(std::make_unique<Caret>(std::move(entry)).release());
 }

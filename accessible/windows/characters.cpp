@@ -1,7 +1,8 @@
 #include "accessible/windows/characters.hpp"
 
-#include "accessible/windows/com.hpp"
+#include "accessible/characters.hpp"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace accessible::win {
@@ -12,18 +13,7 @@ bool is_space(char32_t c) { return c < 0x10000 && std::iswspace(static_cast<wint
 
 }  // namespace
 
-Characters::Characters(const std::string& utf8) {
-  const std::wstring wide = win::utf16(utf8);
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    const char32_t unit = wide[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-      text_ += 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    } else {
-      text_ += unit;
-    }
-  }
-}
+Characters::Characters(const std::string& utf8) : text_(code_points(utf8)) {}
 
 bool Characters::is_boundary(TextUnit unit, int at) const {
   if (at <= 0 || at >= length()) return true;
@@ -50,17 +40,10 @@ int Characters::previous(TextUnit unit, int at) const {
 }
 
 std::wstring Characters::utf16(int first, int last) const {
-  std::wstring out;
-  for (int i = first < 0 ? 0 : first; i < last && i < length(); ++i) {
-    const char32_t c = text_[i];
-    if (c < 0x10000) {
-      out += static_cast<wchar_t>(c);
-    } else {
-      out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
+  first = std::clamp(first, 0, length());
+  last = std::clamp(last, first, length());
+  const std::u16string units = utf16_of(std::u32string_view(text_).substr(first, last - first));
+  return std::wstring(units.begin(), units.end());
 }
 
 }  // namespace accessible::win

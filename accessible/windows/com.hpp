@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,13 +70,20 @@ std::string utf8(const wchar_t* utf16);
 BSTR bstr(const std::string& text);
 BSTR bstr(const std::wstring& text);
 
+// Whether an MSAA call's child is the object itself (CHILDID_SELF).
+inline bool is_self(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+inline void set_int(VARIANT* out, int value) {
+  out->vt = VT_I4;
+  out->lVal = value;
+}
+
 // Runs `answer` for a COM caller: a Tcl error or any other exception
 // becomes E_FAIL, never an unwinding through the caller's frames.
 template <class Answer>
 HRESULT guarded(Answer answer) noexcept {
   try {
     return answer();
-  } catch (const std::exception&) {
+  } catch (...) {
     return E_FAIL;
   }
 }

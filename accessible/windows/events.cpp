@@ -6,17 +6,16 @@
 // property changes that keep a client's copy right.
 #include "accessible/windows/bridge.hpp"
 
-#include <exception>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace accessible::win {
 
 namespace {
 
-// The activity a notification belongs to, as the calculator that comes
-// with Windows names its display's: a reader keeps only the latest of a
-// burst of them.
+// The one activity every result's notification belongs to: with
+// ImportantMostRecent, a reader keeps only the latest of a burst of them.
 constexpr const wchar_t* ACTIVITY = L"DisplayUpdated";
 
 void raise_property(const Uia& uia, IRawElementProviderSimple* provider, int property, const std::string& now) {
@@ -46,21 +45,41 @@ void WindowsBridge::on(const Event& event) {
             if (!node->object) return;  // no window yet, or no more
             if constexpr (std::is_same_v<Told, event::FocusChanged>) {
               if (told.focused) focused(*node);
+              return;
             } else if constexpr (std::is_same_v<Told, event::CaretMoved>) {
-              caret_moved(*node);
+              node->pending.caret = true;
             } else if constexpr (std::is_same_v<Told, event::SelectionChanged>) {
-              selection_changed(*node);
+              node->pending.selection = true;
             } else if constexpr (std::is_same_v<Told, event::TextInserted> ||
                                  std::is_same_v<Told, event::TextRemoved>) {
-              value_changed(*node);
+              node->pending.value = true;
             } else if constexpr (std::is_same_v<Told, event::Announced>) {
-              announce(*node, told.text);
+              node->pending.announcement = told.text;
             }
+            // Scheduled from the model's look, which runs at idle: this
+            // runs once the look is done.
+            raise_later_.schedule();
           }
         },
         event);
-  } catch (const std::exception&) {
+  } catch (...) {
     // The widget went as it was read: nothing left to tell.
+  }
+}
+
+void WindowsBridge::raise_pending() {
+  // In the window's order, as the model told them: an entry's text, its
+  // caret, then its result.
+  for (const auto& node : nodes_) {
+    const Node::Pending pending = std::exchange(node->pending, {});
+    if (!node->object) continue;
+    try {
+      if (pending.value) value_changed(*node);
+      if (pending.caret || pending.selection) text_selection_changed(*node, pending.caret, pending.selection);
+      if (pending.announcement) announce(*node, *pending.announcement);
+    } catch (...) {
+      // The widget went as it was read: nothing left to tell of it.
+    }
   }
 }
 
@@ -69,14 +88,11 @@ void WindowsBridge::focused(Node& node) {
   if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node.object->provider(), uia::FOCUS_CHANGED_EVENT);
 }
 
-void WindowsBridge::caret_moved(Node& node) {
-  NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, node.hwnd, OBJID_CARET, CHILDID_SELF);
-  if (const Uia* uia = Uia::loaded())
-    uia->RaiseAutomationEvent(node.object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
-}
-
-void WindowsBridge::selection_changed(Node& node) {
-  NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+void WindowsBridge::text_selection_changed(Node& node, bool caret, bool selection) {
+  // MSAA tells the caret and the selection apart; UIA has one event for
+  // both.
+  if (caret) NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, node.hwnd, OBJID_CARET, CHILDID_SELF);
+  if (selection) NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
   if (const Uia* uia = Uia::loaded())
     uia->RaiseAutomationEvent(node.object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
 }

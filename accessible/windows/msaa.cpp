@@ -5,17 +5,6 @@
 
 namespace accessible::win {
 
-namespace {
-
-bool is_self(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
-
-void set_int(VARIANT* out, int value) {
-  out->vt = VT_I4;
-  out->lVal = value;
-}
-
-}  // namespace
-
 std::string Object::name() const { return element_ ? model().name(*element_) : model().title(); }
 
 IAccessible* Object::standard() {

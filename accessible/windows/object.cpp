@@ -9,10 +9,6 @@ namespace accessible::win {
 
 namespace {
 
-void set_int(VARIANT* out, int value) {
-  out->vt = VT_I4;
-  out->lVal = value;
-}
 void set_bool(VARIANT* out, bool value) {
   out->vt = VT_BOOL;
   out->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;

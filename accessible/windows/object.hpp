@@ -14,6 +14,7 @@
 
 #include <oleacc.h>
 
+#include <optional>
 #include <string>
 
 namespace accessible::win {
@@ -41,7 +42,8 @@ class Object final : public IAccessible,
                      public Counted<Object> {
  public:
   static ComPtr<Object> make(Host& host, const Element* element, HWND hwnd);
-  Object(Host& host, const Element* element, HWND hwnd) : host_(&host), element_(element), hwnd_(hwnd) {}
+  Object(Host& host, const Element* element, HWND hwnd)
+      : host_(&host), element_(element), role_(element ? std::optional(element->role) : std::nullopt), hwnd_(hwnd) {}
 
   // The widget is gone: every later call fails as "not available", and no
   // remote client keeps a connection to this object or its caret.
@@ -114,7 +116,9 @@ class Object final : public IAccessible,
   HRESULT STDMETHODCALLTYPE get_SupportedTextSelection(int* selection) override;
 
  private:
-  bool is(Role role) const { return element_ && element_->role == role; }
+  // From the role kept here, not the element, which may be gone with its
+  // model while a reader still holds this object.
+  bool is(Role role) const { return role_ == role; }
   // A new reference to this object, for what is made from it.
   ComPtr<Object> self() {
     AddRef();
@@ -126,7 +130,8 @@ class Object final : public IAccessible,
   IAccessible* standard();
 
   Host* host_;  // null once disconnected
-  const Element* element_;
+  const Element* element_;  // read only while connected
+  std::optional<Role> role_;  // none for the application's window
   HWND hwnd_;
   ComPtr<IAccessible> standard_;
   bool standard_tried_ = false;

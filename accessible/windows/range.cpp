@@ -62,6 +62,12 @@ void TextRange::clamp(int length) {
   end_ = std::clamp(end_, start_, length);
 }
 
+Characters TextRange::read() {
+  Characters text(owner_->model().text(owner_->element()));
+  clamp(text.length());
+  return text;
+}
+
 HRESULT TextRange::Clone(ITextRangeProvider** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -91,8 +97,7 @@ HRESULT TextRange::CompareEndpoints(Endpoint endpoint, ITextRangeProvider* targe
 HRESULT TextRange::ExpandToEnclosingUnit(TextUnit unit) {
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    const Characters text(owner_->model().text(owner_->element()));
-    clamp(text.length());
+    const Characters text = read();
     if (spans_whole_text(unit)) {
       start_ = 0;
       end_ = text.length();
@@ -116,9 +121,8 @@ HRESULT TextRange::FindText(BSTR wanted, BOOL backward, BOOL ignore_case, ITextR
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   if (!wanted) return E_INVALIDARG;
   return guarded([&] {
-    const Characters text(owner_->model().text(owner_->element()));
+    const Characters text = read();
     const Characters needle(utf8(wanted));
-    clamp(text.length());
     auto fold = [&](std::wstring s) {
       if (ignore_case && !s.empty()) CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
       return s;
@@ -153,8 +157,7 @@ HRESULT TextRange::GetBoundingRectangles(SAFEARRAY** out) {
   *out = nullptr;
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    const Characters text(owner_->model().text(owner_->element()));
-    clamp(text.length());
+    const Characters text = read();
     // One line, so one rectangle, from the first character to the last;
     // none for an empty range.
     const bool empty = start_ == end_;
@@ -186,10 +189,14 @@ HRESULT TextRange::GetText(int max_length, BSTR* out) {
   *out = nullptr;
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    const Characters text(owner_->model().text(owner_->element()));
-    clamp(text.length());
+    const Characters text = read();
     std::wstring part = text.utf16(start_, end_);
-    if (max_length >= 0 && part.size() > static_cast<std::size_t>(max_length)) part.resize(max_length);
+    if (max_length >= 0 && part.size() > static_cast<std::size_t>(max_length)) {
+      // Whole characters only: a pair the cut would halve goes entirely.
+      std::size_t keep = static_cast<std::size_t>(max_length);
+      if (keep > 0 && part[keep - 1] >= 0xD800 && part[keep - 1] <= 0xDBFF) --keep;
+      part.resize(keep);
+    }
     *out = bstr(part);
     return S_OK;
   });
@@ -200,8 +207,7 @@ HRESULT TextRange::Move(TextUnit unit, int count, int* moved) {
   *moved = 0;
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    const Characters text(owner_->model().text(owner_->element()));
-    clamp(text.length());
+    const Characters text = read();
     if (spans_whole_text(unit)) unit = TextUnit::document;
     const bool empty = start_ == end_;
     if (!empty && !text.is_boundary(unit, start_)) start_ = text.previous(unit, start_);
@@ -219,8 +225,7 @@ HRESULT TextRange::MoveEndpointByUnit(Endpoint which, TextUnit unit, int count, 
   *moved = 0;
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    const Characters text(owner_->model().text(owner_->element()));
-    clamp(text.length());
+    const Characters text = read();
     if (spans_whole_text(unit)) unit = TextUnit::document;
     *moved = move_by(text, unit, endpoint(which), count, text.length());
     // An endpoint moved past the other takes it along.
@@ -241,11 +246,13 @@ HRESULT TextRange::MoveEndpointByRange(Endpoint which, ITextRangeProvider* targe
 HRESULT TextRange::Select() {
   if (!owner_->connected()) return uia::ELEMENT_NOT_AVAILABLE;
   return guarded([&] {
-    // The caret goes to the range's end, as a selection made with the
-    // keyboard leaves it.
+    // Within the text as it is now, which may have shrunk since the range
+    // was made. The caret goes to the range's end, as a selection made
+    // with the keyboard leaves it.
+    read();
     Model& model = owner_->model();
-    model.set_selection(owner_->element(), {start_, end_});
-    model.set_caret(owner_->element(), end_);
+    if (!model.set_selection(owner_->element(), {start_, end_}) || !model.set_caret(owner_->element(), end_))
+      return E_FAIL;
     return S_OK;
   });
 }

@@ -3,6 +3,7 @@
 // entry's Object, and answers "not available" once that is disconnected.
 #pragma once
 
+#include "accessible/windows/characters.hpp"
 #include "accessible/windows/object.hpp"
 
 namespace accessible::win {
@@ -46,6 +47,8 @@ class TextRange final : public ITextRangeProvider, public Counted<TextRange> {
   int& endpoint(Endpoint which) { return which == Endpoint::start ? start_ : end_; }
   // The offsets kept within the text as it is now.
   void clamp(int length);
+  // The entry's text now, with the offsets clamped to it.
+  Characters read();
 
   ComPtr<Object> owner_;
   int start_, end_;

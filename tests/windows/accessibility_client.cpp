@@ -10,6 +10,8 @@
 //   "close"      close milmm's window; this then checks the object it holds
 // Every check prints "ok: ..." or "FAIL: ..."; the last line counts them,
 // and the exit status is 1 if any failed.
+#include "uia_ids.hpp"
+
 #include <windows.h>
 #include <oleacc.h>
 
@@ -173,7 +175,7 @@ bool lookup(HMODULE module, const char* name, F& f) {
   return f != nullptr;
 }
 
-constexpr int CONTROL_TYPE = 30003, NAME = 30005, LABELED_BY = 30018, LIVE_SETTING = 30135;
+using uia_id::CONTROL_TYPE, uia_id::NAME, uia_id::LABELED_BY, uia_id::LIVE_SETTING;
 
 std::string uia_text(const UiaClient& uia, HUIANODE node, int property) {
   VARIANT v;

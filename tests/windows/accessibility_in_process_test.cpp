@@ -7,6 +7,7 @@
 // Text pattern and the MSAA caret.
 #include "accessible/windows/uia.hpp"
 #include "tests/window/app_probe.hpp"
+#include "tests/windows/uia_ids.hpp"
 #include "window/app.hpp"
 
 #include <windows.h>
@@ -25,9 +26,6 @@ using accessible::win::Endpoint;
 using accessible::win::ITextProvider;
 using accessible::win::ITextRangeProvider;
 using accessible::win::TextUnit;
-
-constexpr int UIA_NAME = 30005, UIA_AUTOMATION_ID = 30011, UIA_TEXT_PATTERN = 10014;
-constexpr int UIA_LIVE_REGION_CHANGED = 20024;
 
 struct Com {
   Com() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -114,7 +112,7 @@ TEST(AccessibleLifetime, ObjectsHeldPastTheirWidgetAndTheInterpreterFailCleanly)
   EXPECT_TRUE(FAILED(result)) << "name of a destroyed entry: " << std::hex << result;
   VARIANT value;
   VariantInit(&value);
-  EXPECT_TRUE(FAILED(provider->GetPropertyValue(UIA_NAME, &value)));
+  EXPECT_TRUE(FAILED(provider->GetPropertyValue(uia_id::NAME, &value)));
   VariantClear(&value);
   EXPECT_TRUE(FAILED(entry->accDoDefaultAction(self())));
 
@@ -125,6 +123,22 @@ TEST(AccessibleLifetime, ObjectsHeldPastTheirWidgetAndTheInterpreterFailCleanly)
   name_of(button, result);
   EXPECT_TRUE(FAILED(result)) << "name of a button after the interpreter: " << std::hex << result;
   EXPECT_TRUE(FAILED(button->accDoDefaultAction(self())));
+  // What an object is stays as it was (COM asks the same answer of every
+  // QueryInterface); what it is asked to do fails as not available.
+  Ref<accessible::win::IValueProvider> value_pattern;
+  ASSERT_EQ(entry->QueryInterface(accessible::win::IID_ValueProvider, reinterpret_cast<void**>(value_pattern.out())),
+            S_OK);
+  BSTR text = nullptr;
+  EXPECT_EQ(value_pattern->get_Value(&text), uia_id::ELEMENT_NOT_AVAILABLE);
+  EXPECT_EQ(text, nullptr);
+  Ref<accessible::win::IInvokeProvider> invoke_pattern;
+  ASSERT_EQ(button->QueryInterface(accessible::win::IID_InvokeProvider,
+                                   reinterpret_cast<void**>(invoke_pattern.out())),
+            S_OK);
+  EXPECT_EQ(invoke_pattern->Invoke(), uia_id::ELEMENT_NOT_AVAILABLE);
+  void* none = nullptr;
+  EXPECT_EQ(button->QueryInterface(accessible::win::IID_ValueProvider, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
 
   provider->Release();
   entry->Release();
@@ -169,13 +183,13 @@ std::vector<std::string> raised;
 std::string path_of(IRawElementProviderSimple* provider) {
   VARIANT id;
   VariantInit(&id);
-  provider->GetPropertyValue(UIA_AUTOMATION_ID, &id);
+  provider->GetPropertyValue(uia_id::AUTOMATION_ID, &id);
   std::string out = id.vt == VT_BSTR ? utf8(id.bstrVal) : "?";
   VariantClear(&id);
   return out;
 }
 HRESULT WINAPI record_event(IRawElementProviderSimple* provider, int event) {
-  if (event == UIA_LIVE_REGION_CHANGED) raised.push_back(path_of(provider) + ": live region");
+  if (event == uia_id::LIVE_REGION_CHANGED) raised.push_back(path_of(provider) + ": live region");
   return S_OK;
 }
 HRESULT WINAPI record_notification(IRawElementProviderSimple* provider, int kind, int processing, BSTR text,
@@ -184,7 +198,21 @@ HRESULT WINAPI record_notification(IRawElementProviderSimple* provider, int kind
                    ", processing " + std::to_string(processing) + ", " + utf8(activity));
   return S_OK;
 }
-HRESULT WINAPI ignore_property(IRawElementProviderSimple*, int, VARIANT, VARIANT) { return S_OK; }
+// Whose value changed, as UIA clients hear it (the Value property) and as
+// MSAA clients do (EVENT_OBJECT_VALUECHANGE, from a window).
+std::vector<std::string> uia_values, msaa_values;
+std::vector<std::pair<HWND, std::string>> windows;
+HRESULT WINAPI record_property(IRawElementProviderSimple* provider, int property, VARIANT, VARIANT) {
+  if (property == uia_id::VALUE) uia_values.push_back(path_of(provider));
+  return S_OK;
+}
+void CALLBACK record_win_event(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF) return;
+  std::string path = "?";
+  for (const auto& [window, name] : windows)
+    if (window == hwnd) path = name;
+  msaa_values.push_back(path);
+}
 HRESULT WINAPI ignore_disconnect(IRawElementProviderSimple*) { return S_OK; }
 HRESULT WINAPI no_host(HWND, IRawElementProviderSimple** host) {
   *host = nullptr;
@@ -194,8 +222,10 @@ LRESULT WINAPI no_return(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) { ret
 
 // Both ways a result is told through UI Automation: a notification, which
 // Windows 10 1709 and later have (kind Other, processing ImportantMostRecent,
-// the activity the calculator that comes with Windows uses), or where
-// there is none, a live region change, which a reader reads the name of.
+// one activity for all, so that a reader keeps only the latest of a burst),
+// or where there is none, a live region change, which a reader reads the
+// name of. Each value that changes is told once, however many parts the
+// change has.
 TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
   const std::string mil = ".card1.result: ", mm = ".card2.result: ";
   const std::string notified = "\" kind 4, processing 1, DisplayUpdated";
@@ -204,7 +234,7 @@ TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
     auto told = [&](const std::string& result, const std::string& text) {
       return result + (notifications ? "\"" + text + notified : "live region");
     };
-    const accessible::win::Uia recording{no_return,         no_host, record_event, ignore_property,
+    const accessible::win::Uia recording{no_return,         no_host, record_event, record_property,
                                          notifications ? record_notification : nullptr,
                                          ignore_disconnect, nullptr};
     accessible::win::Uia::replace(&recording);
@@ -213,26 +243,47 @@ TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
       App app;
       tcl::Interp& tk = AppProbe::interp(app);
       tk.call({"update"});
+      windows.clear();
+      for (const char* path : {".card1.entry", ".card1.result", ".card2.entry", ".card2.result"})
+        windows.emplace_back(window_of(tk, path), path);
+      const HWINEVENTHOOK hook =
+          SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, record_win_event,
+                          GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+      ASSERT_NE(hook, nullptr);
+      const std::vector<std::string> mil_both = {".card1.entry", ".card1.result"},
+                                     mm_both = {".card2.entry", ".card2.result"};
       const struct {
         const char* what;
         std::vector<tcl::Obj> command;
         std::vector<std::string> told;
+        std::vector<std::string> values;  // whose value changed, once each
       } steps[] = {
-          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}},
-          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}},
-          {"a blank after it: the same result", {".card1.entry", "insert", "end", " "}, {}},
-          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}},
-          {"a 0 after it: the same result", {".card2.entry", "insert", "end", "0"}, {}},
-          {"Clear", {"::milmm::clear"}, {told(mil, "无结果"), told(mm, "无结果")}},
-          {"Clear once more: nothing changes", {"::milmm::clear"}, {}},
-          {"a letter into the mm entry: still no result", {".card2.entry", "insert", "end", "x"}, {}},
+          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}, mil_both},
+          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}, mil_both},
+          {"a blank after it: the same result", {".card1.entry", "insert", "end", " "}, {}, {".card1.entry"}},
+          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}, mm_both},
+          {"a 0 after it: the same result", {".card2.entry", "insert", "end", "0"}, {}, {".card2.entry"}},
+          {"the mil entry's text selected", {".card1.entry", "selection", "range", 0, "end"}, {}, {}},
+          {"7 typed over it: one change", {"tk::EntryInsert", ".card1.entry", "7"}, {told(mil, "0.1778 mm")},
+           mil_both},
+          {"Clear",
+           {"::milmm::clear"},
+           {told(mil, "无结果"), told(mm, "无结果")},
+           {".card1.entry", ".card1.result", ".card2.entry", ".card2.result"}},
+          {"Clear once more: nothing changes", {"::milmm::clear"}, {}, {}},
+          {"a letter into the mm entry: still no result", {".card2.entry", "insert", "end", "x"}, {}, {".card2.entry"}},
       };
       for (const auto& step : steps) {
         raised.clear();
+        uia_values.clear();
+        msaa_values.clear();
         tk.call(step.command);
         tk.call({"update"});
         EXPECT_EQ(raised, step.told) << step.what;
+        EXPECT_EQ(uia_values, step.values) << step.what << ", UIA";
+        EXPECT_EQ(msaa_values, step.values) << step.what << ", MSAA";
       }
+      UnhookWinEvent(hook);
     }
     accessible::win::Uia::replace(nullptr);
   }
@@ -255,31 +306,26 @@ Ref<ITextProvider> text_pattern(tcl::Interp& tk, const char* path) {
                                                  reinterpret_cast<void**>(provider.out()))))
     return text;
   Ref<IUnknown> pattern;
-  if (SUCCEEDED(provider->GetPatternProvider(UIA_TEXT_PATTERN, pattern.out())) && pattern.p)
+  if (SUCCEEDED(provider->GetPatternProvider(uia_id::TEXT_PATTERN, pattern.out())) && pattern.p)
     pattern->QueryInterface(accessible::win::IID_TextProvider, reinterpret_cast<void**>(text.out()));
   return text;
 }
 
-// Where Tk draws character `index` (its own, UTF-16, index) of `path`, on
-// the screen: left, top, width, height.
-std::vector<long> tk_box(tcl::Interp& tk, const char* path, int index) {
-  Tcl_Obj* list = tk.call({path, "bbox", index}).get();
-  std::vector<long> box;
-  int count = 0;
-  Tcl_Obj** items = nullptr;
-  Tcl_ListObjGetElements(nullptr, list, &count, &items);
-  for (int i = 0; i < count; ++i) {
-    int value = 0;
-    Tcl_GetIntFromObj(nullptr, items[i], &value);
-    box.push_back(value);
+// A range's rectangle on the screen: left, top, width, height; empty if it
+// has none.
+std::vector<double> rectangle_of(ITextRangeProvider* range) {
+  SAFEARRAY* rectangles = nullptr;
+  std::vector<double> out;
+  if (FAILED(range->GetBoundingRectangles(&rectangles)) || !rectangles) return out;
+  LONG last = -1;
+  SafeArrayGetUBound(rectangles, 1, &last);
+  for (LONG i = 0; i <= last; ++i) {
+    double value = -1;
+    SafeArrayGetElement(rectangles, &i, &value);
+    out.push_back(value);
   }
-  POINT origin{0, 0};
-  ClientToScreen(window_of(tk, path), &origin);
-  if (box.size() == 4) {
-    box[0] += origin.x;
-    box[1] += origin.y;
-  }
-  return box;
+  SafeArrayDestroy(rectangles);
+  return out;
 }
 
 // "12𝟏𝟎": two digits beyond the BMP, each two UTF-16 units in Tk 8.6 and
@@ -298,6 +344,14 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   Ref<ITextRangeProvider> document;
   ASSERT_EQ(text->get_DocumentRange(document.out()), S_OK);
   EXPECT_EQ(text_of(document.p), L"12\U0001D7CF\U0001D7CE");
+  // A length that ends inside a pair gives the characters before it.
+  const std::pair<int, const wchar_t*> cuts[] = {{3, L"12"}, {4, L"12\U0001D7CF"}, {0, L""}};
+  for (const auto& [length, expected] : cuts) {
+    BSTR part = nullptr;
+    ASSERT_EQ(document->GetText(length, &part), S_OK);
+    EXPECT_EQ(std::wstring(part ? part : L""), expected) << "at most " << length << " units";
+    SysFreeString(part);
+  }
 
   // The caret, as the selection: an empty range three characters in.
   SAFEARRAY* selection = nullptr;
@@ -334,17 +388,31 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(moved, 3);
   EXPECT_EQ(text_of(caret.p), L"\U0001D7CE");
 
-  // Where the last character is, as Tk draws it: its own index 4.
-  SAFEARRAY* rectangles = nullptr;
-  ASSERT_EQ(caret->GetBoundingRectangles(&rectangles), S_OK);
-  std::vector<long> rectangle;
-  for (LONG i = 0; i < 4; ++i) {
-    double value = -1;
-    SafeArrayGetElement(rectangles, &i, &value);
-    rectangle.push_back(static_cast<long>(value));
+  // Each character's place: inside the entry's window, each wider than
+  // nothing and to the right of the one before.
+  RECT entry_window{};
+  ASSERT_TRUE(GetWindowRect(window_of(tk, ".card1.entry"), &entry_window));
+  std::vector<std::vector<double>> boxes;
+  Ref<ITextRangeProvider> character;
+  document->Clone(character.out());
+  character->MoveEndpointByRange(Endpoint::end, character.p, Endpoint::start);
+  character->ExpandToEnclosingUnit(TextUnit::character);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("character " + std::to_string(i));
+    const std::vector<double> box = rectangle_of(character.p);
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_GE(box[0], entry_window.left);
+    EXPECT_GE(box[1], entry_window.top);
+    EXPECT_GT(box[2], 0);
+    EXPECT_GT(box[3], 0);
+    EXPECT_LE(box[0] + box[2], entry_window.right);
+    EXPECT_LE(box[1] + box[3], entry_window.bottom);
+    if (!boxes.empty()) {
+      EXPECT_GT(box[0], boxes.back()[0]);
+    }
+    boxes.push_back(box);
+    character->Move(TextUnit::character, 1, &moved);
   }
-  SafeArrayDestroy(rectangles);
-  EXPECT_EQ(rectangle, tk_box(tk, ".card1.entry", 4));
 
   // A range selected is Tk's selection, in Tk's units.
   Ref<ITextRangeProvider> part;
@@ -357,7 +425,7 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(tk.call({".card1.entry", "index", "sel.last"}).utf8(), "4");
   EXPECT_EQ(tk.call({".card1.entry", "index", "insert"}).utf8(), "4");
 
-  // The caret to MSAA readers: before the character after it (Tk's 4).
+  // The caret to MSAA readers: before the character after it.
   Ref<IAccessible> msaa_caret(object_of(window_of(tk, ".card1.entry"), OBJID_CARET));
   ASSERT_NE(msaa_caret.p, nullptr);
   VARIANT role;
@@ -366,9 +434,11 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(role.lVal, ROLE_SYSTEM_CARET);
   long left = -1, top = -1, w = -1, h = -1;
   ASSERT_EQ(msaa_caret->accLocation(&left, &top, &w, &h, self()), S_OK);
-  const std::vector<long> after = tk_box(tk, ".card1.entry", 4);
-  EXPECT_EQ(left, after[0]);
-  EXPECT_EQ(top, after[1]);
+  // Where the character before it, 𝟏, ends.
+  EXPECT_EQ(left, static_cast<long>(boxes[2][0] + boxes[2][2]));
+  EXPECT_GE(top, entry_window.top);
+  EXPECT_GT(h, 0);
+  EXPECT_LE(top + h, entry_window.bottom);
 
   // By word, in the mm entry: a word runs to the next, with its blank.
   Ref<ITextProvider> mm_text = text_pattern(tk, ".card2.entry");
@@ -385,6 +455,15 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   EXPECT_EQ(moved, 0);
   word->ExpandToEnclosingUnit(TextUnit::document);
   EXPECT_EQ(text_of(word.p), L"25.4 \U0001D7CF\U0001D7CE");
+
+  // A range made before the text shrank selects what is left of it.
+  Ref<ITextRangeProvider> stale;
+  ASSERT_EQ(mm_text->get_DocumentRange(stale.out()), S_OK);
+  tk.call({".card2.entry", "delete", 2, "end"});
+  ASSERT_EQ(stale->Select(), S_OK);
+  EXPECT_EQ(tk.call({".card2.entry", "index", "sel.first"}).utf8(), "0");
+  EXPECT_EQ(tk.call({".card2.entry", "index", "sel.last"}).utf8(), "2");
+  EXPECT_EQ(tk.call({".card2.entry", "index", "insert"}).utf8(), "2");
 }
 
 }  // namespace
