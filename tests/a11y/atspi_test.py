@@ -15,12 +15,15 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 MILMM, XWIN = sys.argv[1:3]
 RUNNER = sys.argv[3:]
 TITLE = "mil / mm 单位转换工具"
 DASH = "\u2014"
+# libatspi's name for the role: "push button" up to at-spi2-core 2.46,
+# "button" from 2.56 on.
+PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
 failures = []
 heard = []  # (type, source name, source role, detail1, any_data)
 
@@ -133,7 +136,7 @@ def main():
             ("label", "mm"),
             ("label", "输入 mm："), ("entry", "输入 mm："), ("label", "= "), ("label", DASH),
             ("label", "mil"),
-            ("push button", "清空"),
+            (PUSH_BUTTON, "清空"),
             ("label", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）"),
             ("label", "milmm换算站 example.com"),
         ])

@@ -3,7 +3,9 @@
 its debug file ("SPEECH OUTPUT: '...'"). Twice, Orca started before milmm
 and after it: a click on the mil entry (where AT-SPI says it is), "12"
 typed, then Tab to the Clear button. Orca must name the window, the entry
-as an entry, the result of 12 (0.3048) and the button as a push button.
+as an entry, the result of 12 (0.3048) and the button as a push button (in
+the words of the AT-SPI library at hand: "push button" up to at-spi2-core
+2.46, "button" from 2.56 on).
 Run inside tests/a11y/atspi-session, under an X server of its own.
   orca_test.py MILMM
 """
@@ -16,9 +18,15 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import Atspi
 
 MILMM = sys.argv[1]
 TITLE = "mil / mm 单位转换工具"
+# What Orca calls a push button: libatspi's name for the role.
+PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
+# One utterance a line: Orca 43 writes "SPEECH OUTPUT: 'text'", Orca 48 the
+# voice after it, "SPEECH OUTPUT: 'text' {voice}".
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: \{.*\})?$", re.M)
 
 # Orca writes its debug file through a buffer, so a reader of the file sees
 # nothing until Orca quits: this runs Orca with that one file line-buffered.
@@ -52,7 +60,7 @@ class Orca:
     def speech(self):
         try:
             with open(self.log, encoding="utf-8", errors="replace") as log:
-                return re.findall(r"SPEECH OUTPUT: '(.*?)'(?:\{.*)?$", log.read(), re.M)
+                return SPEECH.findall(log.read())
         except FileNotFoundError:
             return []
 
@@ -115,7 +123,7 @@ def session(name, orca_first, log):
         subprocess.run(["xdotool", "key", "Tab"], check=True)
         expect("the mm entry after Tab", orca.heard(r"^输入 mm： entry"))
         subprocess.run(["xdotool", "key", "Tab"], check=True)
-        expect("the button as a push button", orca.heard(r"^清空 push button"))
+        expect("the button as a push button", orca.heard(f"^清空 {re.escape(PUSH_BUTTON)}\\b"))
         expect("the window by its title", orca.heard(f"^{re.escape(TITLE)} frame", 1))
     finally:
         if milmm:
