@@ -2,7 +2,7 @@
 
 #include "conversion/conversion.hpp"
 #include "window/scale.hpp"
-#include "window/tk_startup.hpp"
+#include "startup/tk_startup.hpp"
 
 #include <cmath>
 #include <cstdio>

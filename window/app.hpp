@@ -4,8 +4,8 @@
 // this class only reads the entries and shows the results.
 #pragma once
 
-#include "window/accessible.hpp"
-#include "window/tcl.hpp"
+#include "accessible/accessible.hpp"
+#include "tcl/tcl.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "window/scale.hpp"
 
-#include "window/tcl.hpp"
+#include "tcl/tcl.hpp"
 
 #include <tk.h>
 

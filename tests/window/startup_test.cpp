@@ -7,7 +7,7 @@
 // input method another way, these counts change and the test fails. Tk
 // opens a display once per process: ctest runs each test in its own.
 #include "tests/window/app_probe.hpp"
-#include "window/tk_startup.hpp"
+#include "startup/tk_startup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/tcl.hpp"
+#include "tcl/tcl.hpp"
 
 #include <tk.h>
 #include <unicode/ustring.h>

@@ -1,4 +1,4 @@
-#include "window/accessible_model.hpp"
+#include "accessible/model.hpp"
 
 #include <exception>
 #include <memory>

@@ -1,5 +1,5 @@
 // Platforms without a bridge: the window is shown, and no reader hears it.
-#include "window/accessible.hpp"
+#include "accessible/accessible.hpp"
 
 namespace accessible {
 

@@ -1,13 +1,13 @@
 // X11: the window reaches screen readers through AT-SPI, by a module of its
-// own (milmm-atk.so, accessible_atk.cpp) that links ATK and atk-bridge.
+// own (milmm-atk.so, module.cpp) that links ATK and atk-bridge.
 // The module is loaded once the window is drawn, and only if an AT-SPI bus
 // can be reached: a start with no bus, or with NO_AT_BRIDGE=1, pays for
 // nothing of it, and no start waits for it. Nothing is ever launched to
 // find a bus (no dbus-launch, no bus daemon): only the places where a
 // desktop puts one are looked at. A bus is used whatever org.a11y.Status
 // says, so that a reader started later, or by hand, hears the window.
-#include "window/accessible.hpp"
-#include "window/accessible_atk.hpp"
+#include "accessible/accessible.hpp"
+#include "accessible/atk/module.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 # Tk's start for the converter window: Tk's own scripts as Tk runs them,
 # with what the window never uses put off until first needed. Built into
-# milmm (window/CMakeLists.txt) and run by window/tk_startup.cpp before
+# milmm (startup/CMakeLists.txt) and run by startup/tk_startup.cpp before
 # Tk_Init, which then calls the `tkInit` defined here, Tk's hook for an
 # application's own start.
 #

@@ -1,6 +1,6 @@
-#include "window/tk_startup.hpp"
+#include "startup/tk_startup.hpp"
 
-#include "tk_startup_tcl.hpp"  // TK_STARTUP_TCL, built from window/tk_startup.tcl
+#include "tk_startup_tcl.hpp"  // TK_STARTUP_TCL, built from tk_startup.tcl
 
 #include <tk.h>
 

@@ -8,7 +8,7 @@
 // The root window "." is the application's window, named by its title.
 #pragma once
 
-#include "window/tcl.hpp"
+#include "tcl/tcl.hpp"
 
 #include <memory>
 #include <string>

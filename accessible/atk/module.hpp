@@ -1,12 +1,12 @@
 // The seam between milmm and its AT-SPI module (milmm-atk.so), which the
 // program loads after its window's first paint when an accessibility bus
-// can be reached (accessible_atk_loader.cpp). The module links ATK,
+// can be reached (loader.cpp). The module links ATK,
 // atk-bridge and GLib; milmm itself links none of them, so a start without
 // a screen reader costs nothing of theirs. The module uses the window's own
 // code (accessible::Model, tcl::) from the program, which exports it.
 #pragma once
 
-#include "window/accessible.hpp"
+#include "accessible/accessible.hpp"
 
 #include <memory>
 #include <vector>

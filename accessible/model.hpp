@@ -6,8 +6,8 @@
 // UI Automation do, whereas Tcl 8.6 counts UTF-16 units.
 #pragma once
 
-#include "window/accessible.hpp"
-#include "window/tcl.hpp"
+#include "accessible/accessible.hpp"
+#include "tcl/tcl.hpp"
 
 #include <tk.h>
 

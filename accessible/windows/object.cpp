@@ -1,4 +1,4 @@
-#include "window/accessible_windows.hpp"
+#include "accessible/windows/object.hpp"
 
 #include <exception>
 #include <memory>

@@ -13,8 +13,8 @@
 // loop: a Tcl event source prepares it, waits on its file descriptors
 // through Tcl's file handlers and with its own time-out, and dispatches it
 // when it is ready, so that nothing wakes while the window is idle.
-#include "window/accessible_atk.hpp"
-#include "window/accessible_model.hpp"
+#include "accessible/atk/module.hpp"
+#include "accessible/model.hpp"
 
 #include "conversion/conversion.hpp"
 

@@ -4,7 +4,7 @@
 // UiaRootObjectId) and raises the events readers listen for: the result's
 // name change as a live region, an entry's value change, focus moves.
 // Nothing runs before a reader asks but the subclassing itself.
-#include "window/accessible_windows.hpp"
+#include "accessible/windows/object.hpp"
 
 #include <commctrl.h>
 #include <tkPlatDecls.h>

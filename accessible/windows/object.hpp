@@ -14,7 +14,7 @@
 #include <oleacc.h>
 #include <uiautomationcore.h>
 
-#include "window/accessible_model.hpp"
+#include "accessible/model.hpp"
 
 #include <atomic>
 #include <string>
