@@ -24,9 +24,9 @@ MILMM = sys.argv[1]
 TITLE = "mil / mm 单位转换工具"
 # What Orca calls a push button: libatspi's name for the role.
 PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
-# One utterance a line: Orca 43 writes "SPEECH OUTPUT: 'text'", Orca 48 the
-# voice after it, "SPEECH OUTPUT: 'text' {voice}".
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: \{.*\})?$", re.M)
+# One utterance a line, the voice after the text: "SPEECH OUTPUT:
+# 'text'{voice}" from Orca 43, "SPEECH OUTPUT: 'text' {voice}" from Orca 48.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{.*\}$", re.M)
 
 # Orca writes its debug file through a buffer, so a reader of the file sees
 # nothing until Orca quits: this runs Orca with that one file line-buffered.
