@@ -160,6 +160,8 @@ BOOL CALLBACK collect(HWND hwnd, LPARAM data) {
 }
 
 constexpr long EDIT = UIA_EditControlTypeId, TEXT = UIA_TextControlTypeId;
+// Spelt TreeScope_SubTree by Wine 8's header, TreeScope_Subtree by Wine 10's.
+constexpr auto SUBTREE = static_cast<TreeScope>(TreeScope_Element | TreeScope_Children | TreeScope_Descendants);
 
 }  // namespace
 
@@ -199,7 +201,7 @@ int main() {
   LiveRegionHandler live;
   check(SUCCEEDED(uia->AddFocusChangedEventHandler(nullptr, &focus)), "AddFocusChangedEventHandler");
   check(SUCCEEDED(uia->AddAutomationEventHandler(UIA_LiveRegionChangedEventId, elements.front().element.p,
-                                                 TreeScope_SubTree, nullptr, &live)),
+                                                 SUBTREE, nullptr, &live)),
         "AddAutomationEventHandler(LiveRegionChanged) on the window's subtree");
 
   auto click = [&](const Element& e) {
