@@ -1,9 +1,9 @@
 // The window as screen readers are told of it: which widgets mean something
 // to a listener, in which role, and when what they show changes. The
 // platform's bridge (AT-SPI through ATK on X11, UI Automation and MSAA on
-// Windows) reads names, texts and the caret from the widgets themselves
-// whenever a reader asks, so nothing here copies what Tk already holds, and
-// text reaches the bridge only as Tcl objects, never through a script.
+// Windows) reads and writes the widgets through accessible::Model
+// (model.hpp), which also decides what changed; text reaches Tk only as Tcl
+// objects, never through a script.
 //
 // The root window "." is the application's window, named by its title.
 #pragma once
@@ -24,10 +24,19 @@ enum class Role {
 };
 
 struct Element {
-  Role role;
-  std::string path;    // the widget's Tk path name
-  std::string label;   // entry: its prompt's path; result: its unit's path
-  std::string result;  // entry: the result that follows it
+  Role role = Role::text;
+  std::string path = {};  // the widget's Tk path name
+  // entry: the path of the label that prompts for it, which names it
+  std::string prompt = {};
+  // entry: the path of the result that follows it
+  std::string result = {};
+  // result: the path of the label of its unit, said after its value
+  std::string unit = {};
+  // result: what it shows while there is no result (a dash a reader would
+  // skip as punctuation), and what is said for it instead, in the window's
+  // language
+  std::string placeholder = {};
+  std::string placeholder_spoken = {};
 };
 
 // A connection to the platform's assistive technology for the elements of
@@ -36,7 +45,8 @@ struct Element {
 class Bridge {
  public:
   virtual ~Bridge() = default;
-  // The text that `path` shows (an entry's, a result's) has just changed.
+  // The text that `path` shows (an entry's, a result's) may have changed:
+  // the model looks once the window's handlers are done, and tells what did.
   virtual void text_changed(const std::string& path) = 0;
 };
 

@@ -1,62 +1,65 @@
 #include "accessible/model.hpp"
 
-#include <exception>
+#include "accessible/characters.hpp"
+#include "accessible/watch.hpp"
+
+#include <climits>
 #include <memory>
+#include <utility>
 
 namespace accessible {
 
-struct Model::Watch {
-  Model* model;
-  const Element* element;
-  Tk_Window window;
-  int caret = 0;
-  bool caret_check_pending = false;
-};
-
 namespace {
 
-constexpr unsigned long WATCHED = FocusChangeMask | StructureNotifyMask | KeyPressMask |
-                                  ButtonPressMask | ButtonReleaseMask;
-
-bool is_high_surrogate(Tcl_UniChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(Tcl_UniChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr unsigned long WATCHED = FocusChangeMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask;
 
 }  // namespace
 
-int characters_in(const tcl::Obj& text, int units) {
-  int length = 0;
-  const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(text.get(), &length);
-  if (units > length) units = length;
-  int characters = 0;
-  for (int i = 0; i < units; ++i) {
-    // A pair counts once; a lone surrogate is a character of its own.
-    if (is_high_surrogate(chars[i]) && i + 1 < units && is_low_surrogate(chars[i + 1])) ++i;
-    ++characters;
-  }
-  return characters;
-}
-
 Model::Model(tcl::Interp& interp, std::vector<Element> elements)
-    : interp_(interp), elements_(std::move(elements)) {
-  Tk_Window main = Tk_MainWindow(interp_.get());
-  root_ = main;
-  Tk_CreateEventHandler(root_, StructureNotifyMask, on_root_event, this);
+    : interp_(interp),
+      elements_(std::move(elements)),
+      root_(Tk_MainWindow(interp.get())),
+      look_later_([this] { look(); }),
+      destroy_handler_([this](XEvent& event) { return on_any_event(event); }) {
   for (const Element& element : elements_) {
-    Tk_Window window = Tk_NameToWindow(interp_.get(), element.path.c_str(), main);
+    Tk_Window window = Tk_NameToWindow(interp_.get(), element.path.c_str(), root_);
     if (!window) throw tcl::Error("no widget " + element.path);
-    auto watch = std::make_unique<Watch>(Watch{this, &element, window});
-    if (element.role == Role::entry) watch->caret = caret(element);
-    Tk_CreateEventHandler(window, WATCHED, on_event, watch.get());
+    auto watch = std::make_unique<Watch>(Watch{&element, window, nullptr, {}, 0, {}, {}});
+    Watch* self = watch.get();
+    watch->handler = std::make_unique<tcl::EventHandler>(window, WATCHED, [this, self](XEvent& event) {
+      on_event(*self, event);
+    });
     watches_.push_back(std::move(watch));
   }
+  // What there is to begin with is not a change.
+  for (const auto& watch : watches_) {
+    const Element& element = *watch->element;
+    if (has_text_told(element.role)) watch->text = code_points(text(element));
+    if (element.role == Role::entry) {
+      watch->caret = caret(element);
+      watch->selection = selection(element);
+    }
+    if (element.role == Role::result) watch->announcement = announcement(element);
+  }
 }
 
-Model::~Model() {
-  for (const auto& watch : watches_) {
-    if (watch->caret_check_pending) Tcl_CancelIdleCall(check_caret, watch.get());
-    if (watch->window) Tk_DeleteEventHandler(watch->window, WATCHED, on_event, watch.get());
-  }
-  if (root_) Tk_DeleteEventHandler(root_, StructureNotifyMask, on_root_event, this);
+Model::~Model() = default;
+
+void Model::listen(Listener listener) {
+  listen([listener = std::move(listener)](const Event& event) {
+    if (auto* focus = std::get_if<event::FocusChanged>(&event); focus && listener.focus_changed)
+      listener.focus_changed(*focus->element, focus->focused);
+    if (auto* caret = std::get_if<event::CaretMoved>(&event); caret && listener.caret_moved)
+      listener.caret_moved(*caret->element);
+    if (auto* gone = std::get_if<event::Destroyed>(&event); gone && listener.destroyed)
+      listener.destroyed(*gone->element);
+    if (std::holds_alternative<event::WindowDestroyed>(event) && listener.window_destroyed)
+      listener.window_destroyed();
+  });
+}
+
+void Model::changed(const std::string& path) {
+  if (find(path)) look_later_.schedule();
 }
 
 const Element* Model::find(const std::string& path) const {
@@ -65,11 +68,27 @@ const Element* Model::find(const std::string& path) const {
   return nullptr;
 }
 
-std::string Model::title() const { return interp_.call({"wm", "title", "."}).utf8(); }
+Model::Watch* Model::watch_of(const Element& element) const {
+  for (const auto& watch : watches_)
+    if (watch->element == &element) return watch.get();
+  return nullptr;
+}
+
+Tk_Window Model::tk_window(const Element& element) const {
+  const Watch* watch = watch_of(element);
+  return watch ? watch->window : nullptr;
+}
+
+// --- Reads ---------------------------------------------------------------
+
+std::string Model::title() const {
+  return window_exists() ? interp_.call({"wm", "title", "."}).utf8() : std::string();
+}
 
 std::string Model::name(const Element& element) const {
   if (element.role == Role::entry) {
-    if (const Element* prompt = find(element.label)) return text(*prompt);
+    const Element* prompt = find(element.prompt);
+    return prompt ? text(*prompt) : std::string();
   }
   return text(element);
 }
@@ -80,6 +99,16 @@ std::string Model::text(const Element& element) const {
   return interp_.call({element.path, "cget", "-text"}).utf8();
 }
 
+std::string Model::announcement(const Element& element) const {
+  std::string value = text(element);
+  if (element.role != Role::result) return value;
+  if (value == element.placeholder && !element.placeholder_spoken.empty()) return element.placeholder_spoken;
+  const Element* unit = find(element.unit);
+  return unit ? value + " " + text(*unit) : value;
+}
+
+int Model::length(const Element& element) const { return static_cast<int>(code_points(text(element)).size()); }
+
 int Model::caret(const Element& element) const {
   if (element.role != Role::entry || !exists(element)) return 0;
   const tcl::Obj text = interp_.call({element.path, "get"});
@@ -87,83 +116,112 @@ int Model::caret(const Element& element) const {
   return characters_in(text, std::stoi(insert));
 }
 
+Range Model::selection(const Element& element) const {
+  if (element.role != Role::entry || !exists(element)) return {};
+  if (interp_.call({element.path, "selection", "present"}).utf8() != "1") return {};
+  const tcl::Obj text = interp_.call({element.path, "get"});
+  const int first = std::stoi(interp_.call({element.path, "index", "sel.first"}).utf8());
+  const int last = std::stoi(interp_.call({element.path, "index", "sel.last"}).utf8());
+  return {characters_in(text, first), characters_in(text, last)};
+}
+
 bool Model::focused(const Element& element) const {
   return exists(element) && interp_.call({"focus"}).utf8() == element.path;
 }
 
-bool Model::exists(const Element& element) const { return tk_window(element) != nullptr; }
-
-void Model::press(const Element& element) {
-  if (element.role == Role::button && exists(element)) interp_.call({element.path, "invoke"});
+bool Model::showing(const Element* element) const {
+  Tk_Window window = element ? tk_window(*element) : root_;
+  return window && Tk_IsMapped(window);
 }
 
-void Model::set_text(const Element& element, const tcl::Obj& text) {
-  if (element.role != Role::entry || !exists(element)) return;
+std::optional<Box> Model::screen_box(const Element* element) const {
+  Tk_Window window = element ? tk_window(*element) : root_;
+  if (!window) return std::nullopt;
+  Box box;
+  Tk_GetRootCoords(window, &box.x, &box.y);
+  box.width = Tk_Width(window);
+  box.height = Tk_Height(window);
+  return box;
+}
+
+// --- Writes --------------------------------------------------------------
+
+bool Model::insert_text(const Element& element, int at, const tcl::Obj& text) {
+  if (element.role != Role::entry || !exists(element)) return false;
+  const tcl::Obj current = interp_.call({element.path, "get"});
+  const int length = characters_in(current, INT_MAX);
+  if (at < 0 || at > length) at = length;
+  interp_.call({element.path, "insert", units_in(current, at), text});
+  return true;
+}
+
+bool Model::delete_text(const Element& element, int start, int end) {
+  if (element.role != Role::entry || !exists(element)) return false;
+  const tcl::Obj current = interp_.call({element.path, "get"});
+  const int length = characters_in(current, INT_MAX);
+  if (end > length) end = length;
+  if (start < 0 || end < 0 || start >= end) return false;
+  interp_.call({element.path, "delete", units_in(current, start), units_in(current, end)});
+  return true;
+}
+
+bool Model::set_text(const Element& element, const tcl::Obj& text) {
+  if (element.role != Role::entry || !exists(element)) return false;
   interp_.call({element.path, "delete", 0, "end"});
   interp_.call({element.path, "insert", 0, text});
+  return true;
 }
 
-Tk_Window Model::tk_window(const Element& element) const {
-  for (const auto& watch : watches_)
-    if (watch->element == &element) return watch->window;
-  return nullptr;
+bool Model::set_caret(const Element& element, int offset) {
+  if (element.role != Role::entry || !exists(element)) return false;
+  const tcl::Obj current = interp_.call({element.path, "get"});
+  if (offset < 0 || offset > characters_in(current, INT_MAX)) return false;
+  interp_.call({element.path, "icursor", units_in(current, offset)});
+  look_later_.schedule();
+  return true;
 }
 
-void Model::on_event(ClientData data, XEvent* event) {
-  auto* watch = static_cast<Watch*>(data);
-  Model& model = *watch->model;
-  const Element& element = *watch->element;
-  switch (event->type) {
-    case FocusIn:
-    case FocusOut:
-      // Tk's own focus changes come as NotifyAncestor and the like; the
-      // pointer's are not the keyboard focus.
-      if (event->xfocus.detail == NotifyPointer) return;
-      if (model.listener_.focus_changed) model.listener_.focus_changed(element, event->type == FocusIn);
-      return;
-    case DestroyNotify:
-      if (watch->caret_check_pending) Tcl_CancelIdleCall(check_caret, watch);
-      watch->caret_check_pending = false;
-      if (model.listener_.destroyed) model.listener_.destroyed(element);
-      Tk_DeleteEventHandler(watch->window, WATCHED, on_event, watch);
-      watch->window = nullptr;
-      return;
-    case KeyPress:
-    case ButtonPress:
-    case ButtonRelease:
-      // The entry's bindings move the cursor after this handler: look once
-      // they are done.
-      if (element.role == Role::entry && !watch->caret_check_pending) {
-        watch->caret_check_pending = true;
-        Tcl_DoWhenIdle(check_caret, watch);
-      }
-      return;
-    default:
-      return;
+bool Model::set_selection(const Element& element, Range range) {
+  if (element.role != Role::entry || !exists(element)) return false;
+  const tcl::Obj current = interp_.call({element.path, "get"});
+  if (range.start < 0 || range.start > range.end || range.end > characters_in(current, INT_MAX)) return false;
+  if (range.start == range.end) {
+    interp_.call({element.path, "selection", "clear"});
+  } else {
+    interp_.call({element.path, "selection", "range", units_in(current, range.start), units_in(current, range.end)});
   }
+  look_later_.schedule();
+  return true;
 }
 
-void Model::check_caret(ClientData data) {
-  auto* watch = static_cast<Watch*>(data);
-  watch->caret_check_pending = false;
-  Model& model = *watch->model;
-  // An idle call returns to Tcl's C frames: nothing may be thrown through them.
-  try {
-    const int caret = model.caret(*watch->element);
-    if (caret == watch->caret) return;
-    watch->caret = caret;
-    if (model.listener_.caret_moved) model.listener_.caret_moved(*watch->element);
-  } catch (const std::exception&) {
-    // The widget went while the check waited: nothing to report.
-  }
+bool Model::focus(const Element& element) {
+  if ((element.role != Role::entry && element.role != Role::button) || !exists(element)) return false;
+  interp_.call({"focus", element.path});
+  return true;
 }
 
-void Model::on_root_event(ClientData data, XEvent* event) {
-  if (event->type != DestroyNotify) return;
-  auto* model = static_cast<Model*>(data);
-  if (model->listener_.window_destroyed) model->listener_.window_destroyed();
-  Tk_DeleteEventHandler(model->root_, StructureNotifyMask, on_root_event, model);
-  model->root_ = nullptr;
+bool Model::press(const Element& element) {
+  if (element.role != Role::button || !exists(element)) return false;
+  interp_.call({element.path, "invoke"});
+  return true;
+}
+
+Box Model::character_box(const Element& element, int at) const {
+  if (element.role != Role::entry || !exists(element)) return {};
+  const tcl::Obj text = interp_.call({element.path, "get"});
+  const int units = units_in(text, at);
+  int length = 0;
+  Tcl_GetUnicodeFromObj(text.get(), &length);
+  // Tk gives the last character's box for the end: the end is just after it.
+  const tcl::Obj box = interp_.call({element.path, "bbox", units});
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  int numbers[4] = {};
+  if (Tcl_ListObjGetElements(nullptr, box.get(), &count, &items) != TCL_OK || count != 4) return {};
+  for (int i = 0; i < 4; ++i)
+    if (Tcl_GetIntFromObj(nullptr, items[i], &numbers[i]) != TCL_OK) return {};
+  if (units < length || length == 0) return {numbers[0], numbers[1], numbers[2], numbers[3]};
+  return {numbers[0] + numbers[2], numbers[1], 0, numbers[3]};
 }
 
 }  // namespace accessible

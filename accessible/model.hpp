@@ -1,46 +1,123 @@
-// What every accessibility bridge asks of the window, answered from Tk
-// itself at the moment it is asked: an element's name, its text and an
-// entry's caret, the button's action, and when the focus or a caret moves
-// or a widget goes. Texts travel as Tcl objects read from the widgets, never
-// through a script. Offsets count characters (code points), as both ATK and
-// UI Automation do, whereas Tcl 8.6 counts UTF-16 units.
+// The one way between Tk and a screen-reader bridge. Every read a bridge
+// makes (names, texts, the caret, the selection, where a widget is), every
+// write (text, caret, selection, focus, the button's action) goes through
+// here, checked: an offset a reader sends that is out of range changes
+// nothing. The model keeps what it last told of each widget and alone
+// decides what changed, so that each change is told once, in the order a
+// sighted user sees it: an entry's new text, its caret, then its result.
+//
+// Offsets and lengths count characters (code points), as ATK and UI
+// Automation do; Tcl 8.6 counts UTF-16 units. Texts travel as Tcl objects
+// read from the widgets, never through a script.
 #pragma once
 
 #include "accessible/accessible.hpp"
+#include "accessible/characters.hpp"
+#include "tcl/handles.hpp"
 #include "tcl/tcl.hpp"
 
 #include <tk.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace accessible {
 
-// What a bridge is told as it happens. Each callback may be left empty.
+// What a bridge is told, as it happens. Each names its element.
+namespace event {
+// Characters `text` (`length` of them) came into the text at `at`...
+struct TextInserted {
+  const Element* element;
+  int at;
+  int length;
+  std::string text;
+};
+// ...or went from it.
+struct TextRemoved {
+  const Element* element;
+  int at;
+  int length;
+  std::string text;
+};
+struct CaretMoved {
+  const Element* element;
+  int offset;
+};
+// start == end: nothing is selected any more.
+struct SelectionChanged {
+  const Element* element;
+  int start;
+  int end;
+};
+struct FocusChanged {
+  const Element* element;
+  bool focused;
+};
+// A result's new value, as it is to be said ("0.3048 mm"; for the
+// placeholder, its spoken form). Told once per real change.
+struct Announced {
+  const Element* element;
+  std::string text;
+};
+// The widget is going: ask nothing more of it.
+struct Destroyed {
+  const Element* element;
+};
+// The root window is going.
+struct WindowDestroyed {};
+}  // namespace event
+
+using Event = std::variant<event::TextInserted, event::TextRemoved, event::CaretMoved, event::SelectionChanged,
+                           event::FocusChanged, event::Announced, event::Destroyed, event::WindowDestroyed>;
+
+// The first four events as separate callbacks, for bridges written before
+// Event; each may be left empty.
 struct Listener {
   std::function<void(const Element&, bool focused)> focus_changed;
-  std::function<void(const Element&)> caret_moved;  // an entry's insert cursor, after a key or click
-  std::function<void(const Element&)> destroyed;    // the widget is going; do not ask it again
-  std::function<void()> window_destroyed;           // the root window is going
+  std::function<void(const Element&)> caret_moved;
+  std::function<void(const Element&)> destroyed;
+  std::function<void()> window_destroyed;
+};
+
+// A range of characters; start == end is none.
+struct Range {
+  int start = 0;
+  int end = 0;
+  bool operator==(const Range&) const = default;
+};
+
+// Where a widget is on the screen, in pixels.
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
 };
 
 class Model {
  public:
   // Watches the widgets of `elements` through Tk's event handlers (not
-  // bindings: Tcl's view of the window stays as it was). Until `listen` is
-  // called nothing is reported.
+  // bindings: Tcl's view of the window stays as it was). Nothing is told
+  // until `listen` is called.
   Model(tcl::Interp& interp, std::vector<Element> elements);
   ~Model();
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  void listen(Listener listener) { listener_ = std::move(listener); }
+  void listen(std::function<void(const Event&)> listener) { listener_ = std::move(listener); }
+  void listen(Listener listener);
+
+  // What may have changed in `path`'s text: looked at once Tcl is idle.
+  void changed(const std::string& path);
 
   const std::vector<Element>& elements() const noexcept { return elements_; }
   // The element of Tk path `path`, or nullptr.
   const Element* find(const std::string& path) const;
+  // An entry's result, or nullptr.
+  const Element* result_of(const Element& entry) const { return find(entry.result); }
 
+  // --- Reads: a widget that is gone answers empty, 0 or false -------------
   // The root window's title: the application's name for a reader.
   std::string title() const;
   // What a reader calls the element: an entry its prompt's text, every
@@ -49,33 +126,69 @@ class Model {
   // The text the element shows (UTF-8): an entry's contents, a label's or
   // the button's text.
   std::string text(const Element& element) const;
+  // How a result's value is said: its text and unit, or the spoken form of
+  // the placeholder; other elements' text as it is.
+  std::string announcement(const Element& element) const;
+  // Characters in the element's text.
+  int length(const Element& element) const;
   // An entry's insert cursor in characters from the start; 0 for others.
   int caret(const Element& element) const;
+  // An entry's selection; an empty range if none.
+  Range selection(const Element& element) const;
   // Whether the element has the keyboard focus.
   bool focused(const Element& element) const;
-  // Whether the widget still exists.
-  bool exists(const Element& element) const;
-  // The button's action, exactly what a click does (`invoke`).
-  void press(const Element& element);
-  // Replaces all of an entry's text with `text`, as typing would.
-  void set_text(const Element& element, const tcl::Obj& text);
+  // Whether the element, or with nullptr the root window, still exists.
+  bool exists(const Element& element) const { return tk_window(element) != nullptr; }
+  bool window_exists() const noexcept { return root_ != nullptr; }
+  // Whether the element (nullptr: the root window) is mapped.
+  bool showing(const Element* element) const;
+  // The element's (nullptr: the root window's) box on the screen.
+  std::optional<Box> screen_box(const Element* element) const;
   // Tk's window of the element, or nullptr once it is gone.
   Tk_Window tk_window(const Element& element) const;
 
+  // --- Writes, as a user's typing would; each false if it changed nothing --
+  // Puts `text` into an entry at character `at`; an `at` past the end (or
+  // negative) is the end, as GTK's entries take it.
+  bool insert_text(const Element& element, int at, const tcl::Obj& text);
+  // Deletes characters [start, end) of an entry; an end past the text is
+  // its end, and a negative or reversed range deletes nothing.
+  bool delete_text(const Element& element, int start, int end);
+  // Replaces all of an entry's text with `text`.
+  bool set_text(const Element& element, const tcl::Obj& text);
+  // Moves an entry's caret to character `offset` (0 to the length).
+  bool set_caret(const Element& element, int offset);
+  // Selects characters [start, end) of an entry (0 <= start <= end <= the
+  // length); an empty range selects nothing.
+  bool set_selection(const Element& element, Range range);
+  // Gives the keyboard focus to an entry or the button; nothing else takes it.
+  bool focus(const Element& element);
+  // The button's action, exactly what a click does (`invoke`).
+  bool press(const Element& element);
+
+  // --- An entry's characters, for a reader that reads them one by one ---
+  // The box of an entry's character `at` (in characters), in pixels from
+  // the widget's top left corner; at the end of its text, a box of width 0
+  // just after the last character.
+  Box character_box(const Element& element, int at) const;
+
  private:
-  struct Watch;  // one widget's event handler and what it last saw
-  static void on_event(ClientData watch, XEvent* event);
-  static void check_caret(ClientData watch);
-  static void on_root_event(ClientData model, XEvent* event);
+  struct Watch;  // one widget's handler and what was last told of it
+  Watch* watch_of(const Element& element) const;
+  void on_event(Watch& watch, const XEvent& event);
+  bool on_any_event(const XEvent& event);
+  void look();
+  void look_at(Watch& watch);
+  void tell(const Event& event) const;
+  void tell_text(Watch& watch, const std::string& now);
 
   tcl::Interp& interp_;
   std::vector<Element> elements_;
   std::vector<std::unique_ptr<Watch>> watches_;
   Tk_Window root_ = nullptr;
-  Listener listener_;
+  std::function<void(const Event&)> listener_;
+  tcl::IdleCall look_later_;
+  tcl::GenericHandler destroy_handler_;  // before any widget's own handler
 };
-
-// Characters (code points) in the first `units` UTF-16 units of `text`.
-int characters_in(const tcl::Obj& text, int units);
 
 }  // namespace accessible

@@ -24,6 +24,9 @@ constexpr const char* FOOTER = "#aaaaaa";
 }  // namespace colour
 constexpr const char* UI_FONT = "Microsoft YaHei UI";
 constexpr const char* NUMBER_FONT = "Consolas";
+// What a reader says for a result's placeholder, which it would skip as
+// punctuation: "no result".
+constexpr const char* NO_RESULT_SPOKEN = "无结果";
 
 
 // The result text for an entry's text, given the conversion to apply.
@@ -148,26 +151,30 @@ void App::_build_card(const char* card, const char* prompt, const char* var_name
 // What a screen reader hears of the window: every label that shows text, the
 // two entries named by their prompts, the results that follow them, and the
 // button. The root window is the application's window, named by its title.
-void App::_build_accessible() {
+std::vector<accessible::Element> App::_accessible_elements() {
+  using accessible::Element;
   using accessible::Role;
-  std::vector<accessible::Element> elements = {{Role::text, ".title", "", ""}};
+  std::vector<Element> elements = {{.role = Role::text, .path = ".title"}};
   for (const char* card : {".card1", ".card2"}) {
     const std::string path = card;
     elements.insert(elements.end(), {
-        {Role::text, path + ".prompt", "", ""},
-        {Role::entry, path + ".entry", path + ".prompt", path + ".result"},
-        {Role::text, path + ".equals", "", ""},
-        {Role::result, path + ".result", path + ".unit", ""},
-        {Role::text, path + ".unit", "", ""},
+        {.role = Role::text, .path = path + ".prompt"},
+        {.role = Role::entry, .path = path + ".entry", .prompt = path + ".prompt", .result = path + ".result"},
+        {.role = Role::text, .path = path + ".equals"},
+        {.role = Role::result, .path = path + ".result", .unit = path + ".unit",
+         .placeholder = std::string(conversion::PLACEHOLDER), .placeholder_spoken = NO_RESULT_SPOKEN},
+        {.role = Role::text, .path = path + ".unit"},
     });
   }
   elements.insert(elements.end(), {
-      {Role::button, ".btns.clear", "", ""},
-      {Role::text, ".tip", "", ""},
-      {Role::text, ".footer", "", ""},
+      {.role = Role::button, .path = ".btns.clear"},
+      {.role = Role::text, .path = ".tip"},
+      {.role = Role::text, .path = ".footer"},
   });
-  accessibility = accessible::connect(interp, std::move(elements));
+  return elements;
 }
+
+void App::_build_accessible() { accessibility = accessible::connect(interp, _accessible_elements()); }
 
 void App::announce(const tcl::Widget& widget) {
   if (accessibility) accessibility->text_changed(widget.path());

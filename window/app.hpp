@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class App {
  public:
@@ -41,6 +42,8 @@ class App {
   void _build_ui();
   void _build_card(const char* card, const char* prompt, const char* var_name, const char* unit,
                    tcl::Var& var, tcl::Widget& entry, tcl::Widget& result);
+  // What each element of the window means to a screen reader.
+  static std::vector<accessible::Element> _accessible_elements();
   void _build_accessible();
   // Tells a screen reader, if one listens, that `widget`'s text changed.
   void announce(const tcl::Widget& widget);

@@ -8,6 +8,7 @@
 // says, so that a reader started later, or by hand, hears the window.
 #include "accessible/accessible.hpp"
 #include "accessible/atk/module.hpp"
+#include "tcl/handles.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -70,79 +71,47 @@ struct Unload {
 class Loader final : public Bridge {
  public:
   Loader(tcl::Interp& interp, std::vector<Element> elements)
-      : interp_(interp), elements_(std::move(elements)), main_(Tk_MainWindow(interp.get())) {
-    Tk_CreateEventHandler(main_, ExposureMask, on_expose, this);
-    Tk_CreateEventHandler(main_, StructureNotifyMask, on_structure, this);
-  }
-  ~Loader() override {
-    bridge_.reset();  // before its code goes
-    if (main_) Tk_DeleteEventHandler(main_, StructureNotifyMask, on_structure, this);
-    switch (wait_) {
-      case Wait::expose:
-        if (main_) Tk_DeleteEventHandler(main_, ExposureMask, on_expose, this);
-        break;
-      case Wait::idle: Tcl_CancelIdleCall(idle_round, this); break;
-      case Wait::timer: Tcl_DeleteTimerHandler(timer_); break;
-      case Wait::none: break;
-    }
-  }
+      : interp_(interp),
+        elements_(std::move(elements)),
+        root_(Tk_MainWindow(interp.get()), ExposureMask, [this](XEvent& event) {
+          if (event.type == Expose && !exposed_) on_first_expose();
+        }),
+        idle_round_([this] { timer_.start(0); }),
+        timer_([this] { check_drawn(); }),
+        load_later_([this] { load(); }) {}
+  ~Loader() override { bridge_.reset(); }  // before its code goes
 
   void text_changed(const std::string& path) override {
     if (bridge_) bridge_->text_changed(path);
   }
 
  private:
-  enum class Wait { expose, idle, timer, none };
   static constexpr int LOAD_DELAY_MS = 100;
-
-  // Tk drops a window's handlers with the window.
-  static void on_structure(ClientData data, XEvent* event) {
-    if (event->type == DestroyNotify) static_cast<Loader*>(data)->main_ = nullptr;
-  }
 
   // The first paint is done once, after the root's first Expose, a round
   // of idle work (Tk's redraws) ends with no event left from the server:
   // a timer set from an idle call runs after that round.
-  static void on_expose(ClientData data, XEvent*) {
-    auto* self = static_cast<Loader*>(data);
-    Tk_DeleteEventHandler(self->main_, ExposureMask, on_expose, self);
-    self->wait_ = Wait::idle;
-    Tcl_DoWhenIdle(idle_round, self);
+  void on_first_expose() {
+    exposed_ = true;
+    idle_round_.schedule();
   }
-  static void idle_round(ClientData data) {
-    auto* self = static_cast<Loader*>(data);
-    self->wait_ = Wait::timer;
-    self->timer_ = Tcl_CreateTimerHandler(0, check_drawn, self);
-  }
-  static void check_drawn(ClientData data) {
-    auto* self = static_cast<Loader*>(data);
-    if (!self->main_) {
-      self->wait_ = Wait::none;
-      return;
-    }
-    Display* display = Tk_Display(self->main_);
+  void check_drawn() {
+    if (!root_.window()) return;
+    Display* display = Tk_Display(root_.window());
     XSync(display, False);
     // X events still queued are handled first, by Tcl's own loop; this
     // waits on an idle call of its own only, so that other idle work
     // that waits for a quiet moment too never finds this one pending.
     if (QLength(display) > 0) {
-      self->wait_ = Wait::idle;
-      Tcl_DoWhenIdle(idle_round, self);
+      idle_round_.schedule();
       return;
     }
     // Then a moment more, so that loading (some 3 MiB of libraries) does
     // not compete with the first frame being shown.
-    self->wait_ = Wait::timer;
-    self->timer_ = Tcl_CreateTimerHandler(LOAD_DELAY_MS, load_now, self);
+    load_later_.start(LOAD_DELAY_MS);
   }
-  static void load_now(ClientData data) {
-    auto* self = static_cast<Loader*>(data);
-    self->wait_ = Wait::none;
-    if (self->main_) self->load();
-  }
-
   void load() {
-    if (!bus_reachable(main_)) return;
+    if (!root_.window() || !bus_reachable(root_.window())) return;
     const std::string path = module_path();
     if (path.empty()) return;
     // Kept mapped: GLib's types, once registered, stay for the process.
@@ -154,9 +123,11 @@ class Loader final : public Bridge {
 
   tcl::Interp& interp_;
   std::vector<Element> elements_;
-  Tk_Window main_;
-  Wait wait_ = Wait::expose;
-  Tcl_TimerToken timer_ = nullptr;
+  tcl::EventHandler root_;  // the root window, until it is destroyed
+  bool exposed_ = false;
+  tcl::IdleCall idle_round_;
+  tcl::Timer timer_;
+  tcl::Timer load_later_;
   std::unique_ptr<void, Unload> module_;
   std::unique_ptr<Bridge> bridge_;  // after the module: goes first
 };

@@ -1,95 +1,22 @@
 // The Windows side of the accessibility bridge: one COM object per widget
 // window that answers both MSAA (IAccessible) and UI Automation
-// (IRawElementProviderSimple, with the Value pattern on entries and the
-// Invoke pattern on the button). Every answer is read from the Model when it
-// is asked; the object holds no text of its own. Once its widget is gone the
-// object is disconnected and answers every call with "not available".
-//
-// UI Automation core is not linked: its functions are looked up the first
-// time a UIA client asks a window, so that a start with no reader pays
-// nothing for it (and mingw-w64 ships no import library for it).
+// (IRawElementProviderSimple, with the Value and Text patterns on entries
+// and the Invoke pattern on the button). Every answer is read from the
+// Model when it is asked; the object holds no text of its own. Once its
+// widget is gone the object is disconnected and answers every call with
+// "not available". Its methods live one file per interface: object.cpp
+// (COM and UIA's element), msaa.cpp, value.cpp, invoke.cpp, text.cpp.
 #pragma once
 
-#include <windows.h>
-#include <oleacc.h>
-#include <uiautomationcore.h>
-
 #include "accessible/model.hpp"
+#include "accessible/windows/com.hpp"
+#include "accessible/windows/uia.hpp"
 
-#include <atomic>
+#include <oleacc.h>
+
 #include <string>
-#include <utility>
 
 namespace accessible::win {
-
-// A counted COM reference; the one way this code holds an interface.
-template <class T>
-class ComPtr {
- public:
-  ComPtr() noexcept = default;
-  // Takes over a reference already counted for it (a fresh object, an out
-  // parameter).
-  explicit ComPtr(T* owned) noexcept : ptr_(owned) {}
-  ComPtr(const ComPtr& other) noexcept : ptr_(other.ptr_) {
-    if (ptr_) ptr_->AddRef();
-  }
-  ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-  ComPtr& operator=(ComPtr other) noexcept {
-    std::swap(ptr_, other.ptr_);
-    return *this;
-  }
-  ~ComPtr() {
-    if (ptr_) ptr_->Release();
-  }
-
-  T* get() const noexcept { return ptr_; }
-  T* operator->() const noexcept { return ptr_; }
-  explicit operator bool() const noexcept { return ptr_ != nullptr; }
-  // Where a function writes a new reference; drops the one held before.
-  T** put() noexcept {
-    *this = ComPtr();
-    return &ptr_;
-  }
-
- private:
-  T* ptr_ = nullptr;
-};
-
-// UI Automation's pattern interfaces, which mingw-w64's headers lack.
-struct IValueProvider : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_Value(BSTR* value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* read_only) = 0;
-};
-struct IInvokeProvider : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
-};
-constexpr IID IID_ValueProvider = {0xc7935180, 0x6fb3, 0x4201, {0xb1, 0x74, 0x7d, 0xf7, 0x3a, 0xdb, 0xf6, 0x4a}};
-constexpr IID IID_InvokeProvider = {0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
-
-// UI Automation core's functions, or nullptr where this Windows has none.
-struct Uia {
-  LRESULT(WINAPI* ReturnRawElementProvider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*);
-  HRESULT(WINAPI* HostProviderFromHwnd)(HWND, IRawElementProviderSimple**);
-  HRESULT(WINAPI* RaiseAutomationEvent)(IRawElementProviderSimple*, int);
-  HRESULT(WINAPI* RaiseAutomationPropertyChangedEvent)(IRawElementProviderSimple*, int, VARIANT, VARIANT);
-  HRESULT(WINAPI* RaiseNotificationEvent)(IRawElementProviderSimple*, int, int, BSTR, BSTR);  // Windows 10 1709+
-  HRESULT(WINAPI* DisconnectProvider)(IRawElementProviderSimple*);
-
-  // Loads uiautomationcore.dll the first time; nullptr if it cannot.
-  static const Uia* load();
-  // The functions if load() has found them, else nullptr: no UIA client
-  // has asked yet, so there is nobody to raise an event for.
-  static const Uia* loaded();
-};
-
-// oleacc's functions, looked up when the first MSAA client asks.
-struct Oleacc {
-  LRESULT(WINAPI* LresultFromObject)(REFIID, WPARAM, LPUNKNOWN);
-  HRESULT(WINAPI* CreateStdAccessibleObject)(HWND, LONG, REFIID, void**);
-  HRESULT(WINAPI* AccessibleObjectFromWindow)(HWND, DWORD, REFIID, void**);
-  static const Oleacc* load();
-};
 
 // What an object asks of the bridge that made it.
 class Host {
@@ -109,21 +36,31 @@ class Host {
 class Object final : public IAccessible,
                      public IRawElementProviderSimple,
                      public IValueProvider,
-                     public IInvokeProvider {
+                     public IInvokeProvider,
+                     public ITextProvider,
+                     public Counted<Object> {
  public:
   static ComPtr<Object> make(Host& host, const Element* element, HWND hwnd);
   Object(Host& host, const Element* element, HWND hwnd) : host_(&host), element_(element), hwnd_(hwnd) {}
 
   // The widget is gone: every later call fails as "not available", and no
-  // remote client keeps a connection to this object.
+  // remote client keeps a connection to this object or its caret.
   void disconnect();
   IAccessible* accessible() { return this; }
   IRawElementProviderSimple* provider() { return this; }
+  // An entry's caret to MSAA (OBJID_CARET); null for other elements.
+  IAccessible* caret();
+
+  // For the text ranges and the caret, which answer for this object.
+  bool connected() const { return host_ != nullptr; }
+  Model& model() const { return host_->model(); }
+  const Element& element() const { return *element_; }
+  HWND hwnd() const { return hwnd_; }
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
+  ULONG STDMETHODCALLTYPE Release() override { return release_ref(); }
 
   // IDispatch: no type information; clients call IAccessible directly.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
@@ -131,7 +68,7 @@ class Object final : public IAccessible,
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
 
-  // IAccessible
+  // IAccessible (msaa.cpp)
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override;
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override;
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override;
@@ -154,37 +91,46 @@ class Object final : public IAccessible,
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override;
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override;
 
-  // IRawElementProviderSimple
+  // IRawElementProviderSimple (object.cpp)
   HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override;
   HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID pattern, IUnknown** out) override;
   HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override;
   HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override;
 
-  // IValueProvider (entries)
+  // IValueProvider, entries (value.cpp)
   HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE get_Value(BSTR* value) override;
   HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* read_only) override;
 
-  // IInvokeProvider (the button)
+  // IInvokeProvider, the button (invoke.cpp)
   HRESULT STDMETHODCALLTYPE Invoke() override;
+
+  // ITextProvider, entries (text.cpp; its ranges in range.cpp)
+  HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** ranges) override;
+  HRESULT STDMETHODCALLTYPE GetVisibleRanges(SAFEARRAY** ranges) override;
+  HRESULT STDMETHODCALLTYPE RangeFromChild(IRawElementProviderSimple* child, ITextRangeProvider** out) override;
+  HRESULT STDMETHODCALLTYPE RangeFromPoint(UiaPoint point, ITextRangeProvider** out) override;
+  HRESULT STDMETHODCALLTYPE get_DocumentRange(ITextRangeProvider** out) override;
+  HRESULT STDMETHODCALLTYPE get_SupportedTextSelection(int* selection) override;
 
  private:
   bool is(Role role) const { return element_ && element_->role == role; }
+  // A new reference to this object, for what is made from it.
+  ComPtr<Object> self() {
+    AddRef();
+    return ComPtr<Object>(this);
+  }
   std::string name() const;
   // The system's own object for this window's client area, for what it
   // knows better: parent, children, navigation. May be null.
   IAccessible* standard();
 
-  std::atomic<ULONG> references_{1};
   Host* host_;  // null once disconnected
   const Element* element_;
   HWND hwnd_;
   ComPtr<IAccessible> standard_;
   bool standard_tried_ = false;
+  ComPtr<IAccessible> caret_;  // an entry's, made when first asked
 };
-
-// UTF-8 and UTF-16, as Windows wants its text.
-std::wstring utf16(const std::string& utf8);
-std::string utf8(const wchar_t* utf16);
 
 }  // namespace accessible::win

@@ -42,7 +42,7 @@ def unexpected_stderr(text):
 
 
 failures = []
-heard = []  # (type, source name, source role, detail1, any_data)
+heard = []  # (type, source name, source role, detail1, any_data, source's index)
 
 
 def expect(what, actual, expected):
@@ -55,8 +55,10 @@ def expect(what, actual, expected):
 
 def on_event(event):
     try:
+        if os.environ.get("ATSPI_TEST_VERBOSE"):
+            print("     event", event.type, event.source.name, event.detail1, repr(event.any_data))
         heard.append((event.type, event.source.name, event.source.getRoleName(), event.detail1,
-                      event.any_data))
+                      event.any_data, event.source.getIndexInParent()))
     except Exception:  # the source went as the event came
         pass
 
@@ -107,7 +109,7 @@ def dump(node, depth=0):
 
 def replay(text, events):
     """The text that `events` (text-changed) make of `text`."""
-    for kind, _, _, at, data in events:
+    for kind, _, _, at, data, _ in events:
         if kind.endswith(":insert"):
             text = text[:at] + data + text[at:]
         elif text[at:at + len(data)] == data:
@@ -124,6 +126,23 @@ def states(node):
 def heard_since(mark, kind, name=None, role=None):
     return [e for e in heard[mark:] if e[0].startswith(kind) and (name is None or e[1] == name)
             and (role is None or e[2] == role)]
+
+
+def told(mark, entry, result):
+    """What milmm told since `mark` of one card: the entry's insertions and
+    deletions, the name changes of the result (by its index in the frame),
+    the entry's description changes."""
+    return (len(heard_since(mark, "object:text-changed:insert", entry, "entry")),
+            len(heard_since(mark, "object:text-changed:delete", entry, "entry")),
+            len([e for e in heard_since(mark, "object:property-change:accessible-name", role="label")
+                 if e[5] == result]),
+            len(heard_since(mark, "object:property-change:accessible-description", entry)))
+
+
+def tk_patchlevel():
+    """The version of the Tk installed, as Tk itself says it."""
+    return subprocess.run(["tclsh8.6"], input="package require Tk; puts $tk_patchLevel; exit\n",
+                          capture_output=True, text=True, check=True).stdout.strip()
 
 
 def main():
@@ -144,6 +163,7 @@ def main():
         print("tree:")
         dump(app)
         expect("application role", app.getRole(), pyatspi.ROLE_APPLICATION)
+        expect("toolkit", (app.toolkitName, app.toolkitVersion), ("Tk", tk_patchlevel()))
         expect("frames", [(f.getRoleName(), f.name) for f in app], [("frame", TITLE)])
         frame = app[0]
         by_name = {}
@@ -187,8 +207,14 @@ def main():
         expect("frame active", states(frame).contains(pyatspi.STATE_ACTIVE), True)
 
         mark = len(heard)
-        subprocess.run(["xdotool", "type", "--delay", "30", "12"], check=True)
-        wait_for("0.3048", lambda: mil_result.name == "0.3048")
+        # Each edit told once: its insertion, its result, its description.
+        for digit, result in (("1", "0.0254"), ("2", "0.3048")):
+            step = len(heard)
+            subprocess.run(["xdotool", "type", digit], check=True)
+            wait_for(result, lambda: mil_result.name == result)
+            pump(2 if RUNNER else 0.3)
+            expect(f"'{digit}' told (insert, delete, result, description)", told(step, "输入 mil：", 4),
+                   (1, 0, 1, 1))
         text = mil_entry.queryText()
         expect("mil entry text", text.getText(0, -1), "12")
         expect("mil entry caret", text.caretOffset, 2)
@@ -196,7 +222,6 @@ def main():
         expect("mil result text", mil_result.queryText().getText(0, -1), "0.3048")
         expect("mil entry description", mil_entry.description, "0.3048 mm")
         pump(2 if RUNNER else 0.3)
-        # Keys that come together may be told as one insertion.
         expect("entry text from its events", replay("", heard_since(
             mark, "object:text-changed", "输入 mil：", "entry")), "12")
         expect("last result name heard", [e[4] for e in heard_since(
@@ -208,6 +233,16 @@ def main():
             ["0.3048 mm"])
         expect("last caret move heard", [e[3] for e in heard_since(
             mark, "object:text-caret-moved", "输入 mil：")][-1:], [2])
+        # "12." shows what "12" showed: the entry changed, its result did not.
+        for keys, text, expected in (("period", "12.", (1, 0, 0, 0)), ("BackSpace", "12", (0, 1, 0, 0))):
+            mark = len(heard)
+            subprocess.run(["xdotool", "key", keys], check=True)
+            wait_for(text, lambda: mil_entry.queryText().getText(0, -1) == text)
+            pump(2 if RUNNER else 0.5)
+            expect(f"{keys} told (insert, delete, result, description)", told(mark, "输入 mil：", 4), expected)
+        text = mil_entry.queryText()
+        expect("one run of attributes over the text", text.getAttributeRun(0, False)[1:], [0, 2])
+        expect("run attributes at the end", text.getAttributeRun(2, False)[1:], [0, 2])
 
         # Characters, not UTF-16 units: "12𝟏𝟎" is four.
         subprocess.run(["xdotool", "key", "U1D7CF", "U1D7CE"], check=True)
@@ -228,6 +263,11 @@ def main():
         expect("focus moves heard", [(e[1], e[3]) for e in heard_since(
             mark, "object:state-changed:focused")], [("输入 mil：", 0), ("输入 mm：", 1)])
 
+        subprocess.run(["xdotool", "type", "--delay", "30", "5"], check=True)
+        wait_for("mm result", lambda: mm_result.name == "196.850394")
+        expect("mm result of 5", mm_result.name, "196.850394")
+        pump(2 if RUNNER else 0.3)
+
         mark = len(heard)
         action = clear.queryAction()
         expect("Clear's action", (action.nActions, action.getName(0)), (1, "click"))
@@ -239,6 +279,50 @@ def main():
         pump(2 if RUNNER else 0.3)
         expect("Clear's text removal heard", [e[4] for e in heard_since(
             mark, "object:text-changed:delete", "输入 mil：")], ["12𝟏𝟎"])
+        # Clear tells each card once: its entry's deletion, its result's
+        # name, its entry's description.
+        expect("Clear told, mil card", told(mark, "输入 mil：", 4), (0, 1, 1, 1))
+        expect("Clear told, mm card", told(mark, "输入 mm：", 9), (0, 1, 1, 1))
+        expect("mil entry description after Clear", mil_entry.description, "无结果")
+
+        # What a client sends is checked: offsets out of range change
+        # nothing (or clamp, as GTK's entries do), and never lose text.
+        editable = mil_entry.queryEditableText()
+        editable.setTextContents("12")
+        wait_for("12", lambda: mil_entry.queryText().getText(0, -1) == "12")
+        for what, call, text_after in (
+                ("insertText(-1) appends", lambda: editable.insertText(-1, "5", 1), "125"),
+                ("insertText past the end appends", lambda: editable.insertText(99, "6", 1), "1256"),
+                ("deleteText from -1", lambda: editable.deleteText(-1, 2), "1256"),
+                ("deleteText to -1", lambda: editable.deleteText(0, -1), "1256"),
+                ("deleteText reversed", lambda: editable.deleteText(3, 1), "1256"),
+                ("deleteText past the end", lambda: editable.deleteText(2, 99), "12")):
+            call()
+            pump(0.1)
+            expect(what, mil_entry.queryText().getText(0, -1), text_after)
+        text = mil_entry.queryText()
+        expect("getText(0, 99)", text.getText(0, 99), "12")
+        expect("getText(1, -1)", text.getText(1, -1), "2")
+        expect("caret to -1", text.setCaretOffset(-1), False)
+        expect("caret past the end", text.setCaretOffset(3), False)
+        expect("caret to 1", (text.setCaretOffset(1), text.caretOffset), (True, 1))
+        expect("no selection", text.getNSelections(), 0)
+        expect("selection added", (text.addSelection(0, 2), text.getNSelections(), text.getSelection(0)),
+               (True, 1, (0, 2)))
+        expect("a second selection", text.addSelection(0, 1), False)
+        expect("selection set", (text.setSelection(0, 1, 2), text.getSelection(0)), (True, (1, 2)))
+        expect("selection past the end", (text.setSelection(0, 1, 9), text.getSelection(0)), (False, (1, 2)))
+        expect("selection -1", text.setSelection(0, -1, 1), False)
+        expect("selection 1 of one", text.setSelection(1, 0, 1), False)
+        expect("selection removed", (text.removeSelection(0), text.getNSelections()), (True, 0))
+        expect("no selection to remove", text.removeSelection(0), False)
+        expect("grabFocus on a label", frame[12].queryComponent().grabFocus(), False)
+        expect("grabFocus on the mm entry", (mm_entry.queryComponent().grabFocus(), wait_for(
+            "focus", lambda: states(mm_entry).contains(pyatspi.STATE_FOCUSED))), (True, True))
+        # atk-bridge answers before it acts: what counts is that no Clear ran.
+        action.doAction(1)
+        pump(0.5)
+        expect("a second action does nothing", mil_entry.queryText().getText(0, -1), "12")
 
         # Closed as a window manager closes it: the bridge goes before Tcl.
         window = subprocess.run(["xdotool", "search", "--class", "^Milmm$"], check=True,

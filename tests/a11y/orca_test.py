@@ -5,7 +5,12 @@ and after it: a click on the mil entry (where AT-SPI says it is), "12"
 typed, then Tab to the Clear button. Orca must name the window, the entry
 as an entry, the result of 12 (0.3048) and the button as a push button (in
 the words of the AT-SPI library at hand: "push button" up to at-spi2-core
-2.46, "button" from 2.56 on).
+2.46, "button" from 2.56 on). With Orca first, also Orca's own keys: the keys typed reach Orca before
+the window (its debug file shows each key event once, and it echoes them),
+KP_Enter says where the user is (the entry's name, text and result),
+KP_Add and KP_Subtract are Orca's and type nothing, every key press
+interrupts what Orca was saying, and the entry's text is read when it gets
+the focus back.
 Run inside tests/a11y/atspi-session, under an X server of its own.
   orca_test.py MILMM
 """
@@ -24,9 +29,6 @@ MILMM = sys.argv[1]
 TITLE = "mil / mm 单位转换工具"
 # What Orca calls a push button: libatspi's name for the role.
 PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
-# One utterance a line, the voice after the text: "SPEECH OUTPUT:
-# 'text'{voice}" from Orca 43, "SPEECH OUTPUT: 'text' {voice}" from Orca 48.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{.*\}$", re.M)
 
 # Orca writes its debug file through a buffer, so a reader of the file sees
 # nothing until Orca quits: this runs Orca with that one file line-buffered.
@@ -51,24 +53,37 @@ def expect(what, ok, detail=""):
         failures.append(what)
 
 
+# What Orca would say, from its debug file: 'text' then, by version, the
+# voice ({...}, [{...}], or after a space). The one place that reads it.
+SPEECH_LINE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:[\[{].*)?$", re.M)
+
+
+def spoken(log_text):
+    return SPEECH_LINE.findall(log_text)
+
+
 class Orca:
     def __init__(self, log):
         self.log = log
         self.process = subprocess.Popen(["/usr/bin/python3", "-c", ORCA, log],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def speech(self):
+    def text(self):
         try:
             with open(self.log, encoding="utf-8", errors="replace") as log:
-                return SPEECH.findall(log.read())
+                return log.read()
         except FileNotFoundError:
-            return []
+            return ""
 
-    def heard(self, pattern, seconds=10):
-        """Waits until Orca has said something matching `pattern`."""
+    def speech(self):
+        return spoken(self.text())
+
+    def heard(self, pattern, seconds=10, since=0):
+        """Waits until Orca has said something matching `pattern` (after
+        its first `since` utterances)."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            if any(re.search(pattern, line) for line in self.speech()):
+            if any(re.search(pattern, line) for line in self.speech()[since:]):
                 return True
             time.sleep(0.1)
         return False
@@ -90,6 +105,39 @@ def milmm_frame(seconds=10):
                 return app[0]
         time.sleep(0.1)
     return None
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+    time.sleep(0.3)
+
+
+def orca_keys(orca, entry):
+    """With "12" in the mil entry: keys Orca must hear first, and its own."""
+    mark = len(orca.speech())
+    for name in ("period", "5", "BackSpace"):
+        key(name)
+    expect("keys echoed", orca.heard(r"^dot ", since=mark) and orca.heard(r"^5 ", since=mark)
+           and orca.heard(r"^backspace ", since=mark))
+    expect("the deleted character echoed", orca.heard(r"^5$", since=mark))
+    mark = len(orca.speech())
+    key("KP_Enter")
+    expect("KP_Enter: where am I", orca.heard(r"^输入 mil： entry 12\.", since=mark)
+           and orca.heard(r"^0\.3048 mm", since=mark))
+    for name in ("KP_Add", "KP_Subtract", "KP_Subtract"):
+        key(name)
+    time.sleep(1)
+    expect("Orca's keys typed nothing", entry.queryText().getText(0, -1) == "12.",
+           repr(entry.queryText().getText(0, -1)))
+    log = orca.text()
+    presses = re.findall(r"^KEYBOARD_EVENT:  type=ATSPI_KEY_PRESSED_EVENT\n(?:.*\n){3}\s*event_string=\((.*)\)",
+                         log, re.M)
+    # "12" typed before, then the keys here, each told once.
+    expect("each key press told once", presses[-9:] == ["1", "2", ".", "5", "BackSpace", "KP_Enter", "+", "-", "-"],
+           repr(presses))
+    handled = re.findall(r"^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT.*\n((?:(?!\^\^\^\^\^).*\n)*)", log, re.M)
+    expect("every key press interrupts speech",
+           len(handled) >= 9 and all("Interrupting presentation" in block for block in handled[-9:]))
 
 
 def session(name, orca_first, log):
@@ -120,10 +168,17 @@ def session(name, orca_first, log):
         expect("the mil entry named as an entry", orca.heard(r"^输入 mil： entry"))
         subprocess.run(["xdotool", "type", "--delay", "100", "12"], check=True)
         expect("the result of 12", orca.heard(r"0\.3048"))
+        if orca_first:
+            orca_keys(orca, frame[2])
         subprocess.run(["xdotool", "key", "Tab"], check=True)
         expect("the mm entry after Tab", orca.heard(r"^输入 mm： entry"))
         subprocess.run(["xdotool", "key", "Tab"], check=True)
         expect("the button as a push button", orca.heard(f"^清空 {re.escape(PUSH_BUTTON)}\\b"))
+        if orca_first:
+            mark = len(orca.speech())
+            subprocess.run(["xdotool", "key", "--delay", "300", "shift+Tab", "shift+Tab"], check=True)
+            expect("the mil entry's text read as it gets the focus",
+                   orca.heard(r"^输入 mil： entry 12\.", since=mark))
         expect("the window by its title", orca.heard(f"^{re.escape(TITLE)} frame", 1))
     finally:
         if milmm:

@@ -6,4 +6,7 @@
 
 struct AppProbe {
   static tcl::Interp& interp(App& app) { return app.interp; }
+  static std::vector<accessible::Element> accessible_elements() { return App::_accessible_elements(); }
+  // Puts `bridge` where the window tells its changes.
+  static void connect(App& app, std::unique_ptr<accessible::Bridge> bridge) { app.accessibility = std::move(bridge); }
 };

@@ -1,8 +1,9 @@
 // A screen reader's view of the running milmm.exe, from another process, as
 // a reader on Windows gets it: MSAA objects from AccessibleObjectFromWindow
-// on each of its windows, UI Automation properties through UI Automation
-// core's client functions, and the WinEvents an out-of-context hook hears
-// while the user types. Run by accessibility.sh, which does the clicking and
+// on each of its windows, walked in the order a reader walks them, UI
+// Automation properties through UI Automation core's client functions, and
+// the WinEvents an out-of-context hook hears while the user types into both
+// cards and clears them, counted. Run by accessibility.sh, which does the clicking and
 // typing this asks for on its standard output:
 //   "click X Y"  a click at screen pixel X, Y
 //   "type TEXT"  TEXT typed where the keyboard focus is
@@ -100,8 +101,8 @@ struct Window {
 std::vector<Window> windows;
 std::vector<Ref<IAccessible>> objects(64);
 
-BOOL CALLBACK collect(HWND hwnd, LPARAM) {
-  if (windows.size() >= objects.size()) return FALSE;
+void collect(HWND hwnd) {
+  if (windows.size() >= objects.size()) return;
   Ref<IAccessible>& object = objects[windows.size()];
   const HRESULT result =
       AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), object.out());
@@ -112,7 +113,14 @@ BOOL CALLBACK collect(HWND hwnd, LPARAM) {
     std::snprintf(line, sizeof line, "msaa: no object for a window (0x%08lx)", static_cast<unsigned long>(result));
     say(line);
   }
-  return TRUE;
+}
+
+// Each window, then its child windows from the top of the stacking order
+// down (GW_CHILD, then GW_HWNDNEXT), as a reader reads a whole window and
+// as the system's own object for a window gives its children.
+void walk(HWND hwnd) {
+  collect(hwnd);
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) walk(child);
 }
 
 const Window* find(long role, const std::string& name) {
@@ -131,10 +139,11 @@ std::vector<Event> events;
 void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
   events.push_back({event, hwnd, object});
 }
-bool heard(DWORD event, HWND hwnd) {
+int count(DWORD event, HWND hwnd, LONG object = OBJID_CLIENT) {
+  int n = 0;
   for (const Event& e : events)
-    if (e.event == event && e.hwnd == hwnd && e.object == OBJID_CLIENT) return true;
-  return false;
+    if (e.event == event && e.hwnd == hwnd && e.object == object) ++n;
+  return n;
 }
 
 // Pumps messages (the hook's calls arrive with them) until `done` or 20 s.
@@ -256,11 +265,20 @@ int main() {
   GetWindowThreadProcessId(top, &process);
 
   // --- The tree: every window's MSAA object -----------------------------------
-  collect(top, 0);
-  EnumChildWindows(top, collect, 0);
-  for (const Window& w : windows)
+  walk(top);
+  std::string order;  // what a reader meets, windows with a name only
+  for (const Window& w : windows) {
     say("msaa: role " + std::to_string(w.role) + " \"" + w.name + "\"" +
         (w.role == ROLE_SYSTEM_TEXT ? " value \"" + value_of(w.object) + "\"" : ""));
+    if (!w.name.empty() && w.hwnd != top) order += (order.empty() ? "" : " | ") + w.name;
+  }
+  say("reading order: " + order);
+  // As a sighted user reads it: the heading, each card from its prompt to
+  // its unit, the button, the hint, the footer.
+  const std::string visual_order =
+      "mil ⇄ mm 英制 / 公制转换 | 输入 mil： | 输入 mil： | =  | — | mm | 输入 mm： | 输入 mm： | =  | — | mil | 清空 | "
+      "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸） | milmm换算站 example.com";
+  check(order == visual_order, "a reader walking the window meets it in the order it is read");
   check(!windows.empty() && windows.front().hwnd == top && windows.front().role == ROLE_SYSTEM_CLIENT &&
             windows.front().name == utf8(TITLE),
         "the window is named by its title");
@@ -291,27 +309,71 @@ int main() {
 
   check_uia(*mil_entry, mil_result, *clear, top);
 
-  // --- Typing, as a reader hears it --------------------------------------------
+  // --- Typing into both cards and clearing them, as a reader hears it -------
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
                                        on_event, process, 0, WINEVENT_OUTOFCONTEXT);
   check(hook != nullptr, "an out-of-context WinEvent hook on milmm");
-  long left, top_px, width, height;
-  mil_entry->object->accLocation(&left, &top_px, &width, &height, self());
-  say("click " + std::to_string(left + width / 2) + " " + std::to_string(top_px + height / 2));
-  check(wait_until([&] { return heard(EVENT_OBJECT_FOCUS, mil_entry->hwnd); }),
-        "EVENT_OBJECT_FOCUS on the mil entry after a click");
+  // A click's focus is heard after all that was raised before it: the
+  // mark that what came before has all been heard.
+  auto click = [&](const Window& entry, int focus_events) {
+    long left, top_px, width, height;
+    entry.object->accLocation(&left, &top_px, &width, &height, self());
+    say("click " + std::to_string(left + width / 2) + " " + std::to_string(top_px + height / 2));
+    return wait_until([&] { return count(EVENT_OBJECT_FOCUS, entry.hwnd) >= focus_events; });
+  };
+  check(click(*mil_entry, 1), "EVENT_OBJECT_FOCUS on the mil entry after a click");
   check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused");
-  say("type 12");
-  check(wait_until([&] { return heard(EVENT_OBJECT_NAMECHANGE, mil_result.hwnd); }),
-        "EVENT_OBJECT_NAMECHANGE on the mil result while typing");
-  check(wait_until([&] { return heard(EVENT_OBJECT_LIVEREGIONCHANGED, mil_result.hwnd); }),
-        "EVENT_OBJECT_LIVEREGIONCHANGED on the mil result while typing");
-  check(wait_until([&] { return heard(EVENT_OBJECT_VALUECHANGE, mil_entry->hwnd); }),
-        "EVENT_OBJECT_VALUECHANGE on the mil entry while typing");
-  wait_until([&] { return name_of(mil_result.object) == "0.3048"; });
-  check(value_of(mil_entry->object) == "12" && name_of(mil_result.object) == "0.3048",
-        "after typing 12: the entry reads \"" + value_of(mil_entry->object) + "\", the result \"" +
-            name_of(mil_result.object) + "\" (expected 12 and 0.3048)");
+  // "12", then a blank that leaves the result as it was.
+  say("type 12 ");
+  check(wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, mil_entry->hwnd) >= 3; }),
+        "EVENT_OBJECT_VALUECHANGE on the mil entry for each of 3 keys");
+  check(value_of(mil_entry->object) == "12 " && name_of(mil_result.object) == "0.3048",
+        "after typing \"12 \": the entry reads \"" + value_of(mil_entry->object) + "\", the result \"" +
+            name_of(mil_result.object) + "\" (expected \"12 \" and 0.3048)");
+  // The caret, where MSAA readers look for it: the window's OBJID_CARET.
+  check(wait_until([&] { return count(EVENT_OBJECT_LOCATIONCHANGE, mil_entry->hwnd, OBJID_CARET) > 0; }),
+        "EVENT_OBJECT_LOCATIONCHANGE on the mil entry's caret while typing");
+  {
+    Ref<IAccessible> caret;
+    AccessibleObjectFromWindow(mil_entry->hwnd, static_cast<DWORD>(OBJID_CARET), __uuidof(IAccessible), caret.out());
+    long left = 0, top_px = 0, width = 0, height = 0, entry_left = 0, entry_top = 0, entry_width = 0;
+    const bool placed = caret.p && role_of(caret.p) == ROLE_SYSTEM_CARET &&
+                        SUCCEEDED(caret->accLocation(&left, &top_px, &width, &height, self())) &&
+                        SUCCEEDED(mil_entry->object->accLocation(&entry_left, &entry_top, &entry_width, &height,
+                                                                 self()));
+    say("msaa: the mil entry's caret at x " + std::to_string(left - entry_left) + " in the entry");
+    // After "12 " the caret is past three characters, not at the start.
+    check(placed && left > entry_left + 15 && left < entry_left + entry_width,
+          "the mil entry's caret object is a caret, inside the entry and past its text's start");
+  }
+  check(click(*mm_entry, 1), "EVENT_OBJECT_FOCUS on the mm entry after a click");
+  // "25." leaves "25"'s result as it was.
+  say("type 25.4");
+  check(wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, mm_entry->hwnd) >= 4; }),
+        "EVENT_OBJECT_VALUECHANGE on the mm entry for each of 4 keys");
+  check(name_of(mm_result.object) == "1000", "after typing 25.4 the mm result reads \"" +
+                                                 name_of(mm_result.object) + "\" (expected 1000)");
+  const int mil_typed = count(EVENT_OBJECT_NAMECHANGE, mil_result.hwnd);
+  const int mm_typed = count(EVENT_OBJECT_NAMECHANGE, mm_result.hwnd);
+  check(SUCCEEDED(clear->object->accDoDefaultAction(self())), "accDoDefaultAction on Clear");
+  check(wait_until([&] {
+          return count(EVENT_OBJECT_VALUECHANGE, mil_entry->hwnd) >= 4 &&
+                 count(EVENT_OBJECT_VALUECHANGE, mm_entry->hwnd) >= 5;
+        }),
+        "Clear: EVENT_OBJECT_VALUECHANGE on both entries");
+  check(click(*mil_entry, 2), "EVENT_OBJECT_FOCUS on the mil entry after a click");
+  const int mil_cleared = count(EVENT_OBJECT_NAMECHANGE, mil_result.hwnd) - mil_typed;
+  const int mm_cleared = count(EVENT_OBJECT_NAMECHANGE, mm_result.hwnd) - mm_typed;
+  say("msaa: EVENT_OBJECT_NAMECHANGE on the mil result: " + std::to_string(mil_typed) + " for \"12 \", " +
+      std::to_string(mil_cleared) + " for Clear; on the mm result: " + std::to_string(mm_typed) +
+      " for \"25.4\", " + std::to_string(mm_cleared) + " for Clear");
+  // Each real change once: "1" and "2" change the mil result, the blank
+  // does not; "2", "25" and "25.4" change the mm result, "25." does not.
+  check(mil_typed == 2 && mm_typed == 3, "typing: one EVENT_OBJECT_NAMECHANGE per result that changed, none else");
+  check(mil_cleared == 1 && mm_cleared == 1, "Clear: one EVENT_OBJECT_NAMECHANGE per result it reset");
+  check(count(EVENT_OBJECT_LIVEREGIONCHANGED, mil_result.hwnd) + count(EVENT_OBJECT_LIVEREGIONCHANGED, mm_result.hwnd) == 0,
+        "no EVENT_OBJECT_LIVEREGIONCHANGED beside them, which a UIA reader would hear as a second telling");
+  UnhookWinEvent(hook);
 
   // --- A value set by a client, then Clear pressed by one ---------------------
   BSTR mm_text = SysAllocString(L"25.4");
@@ -332,7 +394,6 @@ int main() {
                  value_of(mil_entry->object).empty() && value_of(mm_entry->object).empty();
         }),
         "Clear's default action empties both entries and resets both results to —");
-  UnhookWinEvent(hook);
 
   // --- The window closes while this still holds its objects -------------------
   say("close");

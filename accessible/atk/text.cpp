@@ -1,0 +1,162 @@
+// Text: a label's or an entry's text in characters, its caret, one run of
+// attributes covering it all (a reader looks for the run to find the line
+// it reads), and an entry's selection. Every offset is checked: one out of
+// range gives nothing, or is clamped as GTK's entries clamp it.
+#include "accessible/atk/node.hpp"
+
+#include <string>
+
+namespace accessible::atk {
+
+namespace {
+
+std::string text_of(gpointer object) {
+  const Element* element = element_of(object);
+  if (!element) return {};
+  return guarded([&] { return model_of(object)->text(*element); }, std::string());
+}
+
+int length_of(const std::string& text) { return static_cast<int>(g_utf8_strlen(text.c_str(), -1)); }
+
+// Characters [start, end) of `text`; an end of -1 or past the text is its end.
+gchar* substring(const std::string& text, int start, int end) {
+  const int length = length_of(text);
+  if (end < 0 || end > length) end = length;
+  if (start < 0) start = 0;
+  if (start >= end) return g_strdup("");
+  return g_utf8_substring(text.c_str(), start, end);
+}
+
+gchar* text_get_text(AtkText* text, gint start, gint end) { return substring(text_of(text), start, end); }
+
+gint text_character_count(AtkText* text) { return length_of(text_of(text)); }
+
+gint text_caret_offset(AtkText* text) {
+  const Element* entry = element_of(text, Role::entry);
+  return entry ? guarded([&] { return model_of(text)->caret(*entry); }, 0) : 0;
+}
+
+gboolean text_set_caret_offset(AtkText* text, gint offset) {
+  const Element* entry = element_of(text, Role::entry);
+  if (!entry) return FALSE;
+  return guarded([&] { return model_of(text)->set_caret(*entry, offset); }, false) ? TRUE : FALSE;
+}
+
+gunichar text_character_at(AtkText* text, gint offset) {
+  const std::string all = text_of(text);
+  if (offset < 0 || offset >= length_of(all)) return 0;
+  return g_utf8_get_char(g_utf8_offset_to_pointer(all.c_str(), offset));
+}
+
+// Each text is one line: every unit longer than a character is all of it.
+gchar* text_piece(AtkText* text, gint offset, bool character, gint* start, gint* end) {
+  const std::string all = text_of(text);
+  const int length = length_of(all);
+  if (!character) {
+    *start = 0;
+    *end = length;
+    return g_strdup(all.c_str());
+  }
+  if (offset < 0 || offset >= length) {
+    *start = *end = offset < 0 ? 0 : length;
+    return g_strdup("");
+  }
+  *start = offset;
+  *end = offset + 1;
+  return substring(all, offset, offset + 1);
+}
+
+gchar* text_at_offset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+  return text_piece(text, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, start, end);
+}
+
+gchar* text_string_at_offset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+  return text_piece(text, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, start, end);
+}
+
+// The whole text is one run, written left to right.
+AtkAttributeSet* text_run_attributes(AtkText* text, gint offset, gint* start, gint* end) {
+  const int length = length_of(text_of(text));
+  if (offset < 0 || offset > length) {
+    *start = *end = -1;
+    return nullptr;
+  }
+  *start = 0;
+  *end = length;
+  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  attribute->name = g_strdup(atk_text_attribute_get_name(ATK_TEXT_ATTR_DIRECTION));
+  attribute->value = g_strdup(atk_text_attribute_get_value(ATK_TEXT_ATTR_DIRECTION, 1));  // "ltr"
+  return g_slist_prepend(nullptr, attribute);
+}
+
+AtkAttributeSet* text_default_attributes(AtkText* text) {
+  gint start = 0, end = 0;
+  return text_run_attributes(text, 0, &start, &end);
+}
+
+// An entry has one selection at most, as Tk's entries do.
+Range selection_of(AtkText* text) {
+  const Element* entry = element_of(text, Role::entry);
+  return entry ? guarded([&] { return model_of(text)->selection(*entry); }, Range{}) : Range{};
+}
+
+gint text_n_selections(AtkText* text) {
+  const Range selection = selection_of(text);
+  return selection.start < selection.end ? 1 : 0;
+}
+
+gchar* text_get_selection(AtkText* text, gint index, gint* start, gint* end) {
+  const Range selection = selection_of(text);
+  if (index != 0 || selection.start == selection.end) {
+    *start = *end = 0;
+    return nullptr;
+  }
+  *start = selection.start;
+  *end = selection.end;
+  return substring(text_of(text), selection.start, selection.end);
+}
+
+bool select(AtkText* text, Range range) {
+  const Element* entry = element_of(text, Role::entry);
+  if (!entry) return false;
+  if (range.start > range.end) std::swap(range.start, range.end);
+  return guarded([&] { return model_of(text)->set_selection(*entry, range); }, false);
+}
+
+gboolean text_add_selection(AtkText* text, gint start, gint end) {
+  // A second selection is one more than an entry holds.
+  if (text_n_selections(text) != 0 || start == end) return FALSE;
+  return select(text, {start, end}) ? TRUE : FALSE;
+}
+
+gboolean text_set_selection(AtkText* text, gint index, gint start, gint end) {
+  if (index != 0 || start == end) return FALSE;
+  return select(text, {start, end}) ? TRUE : FALSE;
+}
+
+gboolean text_remove_selection(AtkText* text, gint index) {
+  if (index != 0 || text_n_selections(text) == 0) return FALSE;
+  return select(text, {0, 0}) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void text_init(gpointer iface, gpointer) {
+  auto* text = static_cast<AtkTextIface*>(iface);
+  text->get_text = text_get_text;
+  text->get_character_count = text_character_count;
+  text->get_caret_offset = text_caret_offset;
+  text->set_caret_offset = text_set_caret_offset;
+  text->get_character_at_offset = text_character_at;
+  text->get_text_at_offset = text_at_offset;
+  text->get_string_at_offset = text_string_at_offset;
+  text->get_run_attributes = text_run_attributes;
+  text->get_default_attributes = text_default_attributes;
+  text->get_n_selections = text_n_selections;
+  text->get_selection = text_get_selection;
+  text->add_selection = text_add_selection;
+  text->set_selection = text_set_selection;
+  text->remove_selection = text_remove_selection;
+}
+
+}  // namespace accessible::atk

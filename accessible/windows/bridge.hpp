@@ -1,0 +1,72 @@
+// The Windows bridge: one Object per element's widget window (and one for
+// the application's window), made once Tk has made the window, and the
+// events readers listen for, translated from what the Model tells.
+// bridge.cpp keeps the windows and answers WM_GETOBJECT; events.cpp raises.
+#pragma once
+
+#include "accessible/windows/object.hpp"
+#include "tcl/handles.hpp"
+
+#include <tk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace accessible::win {
+
+class WindowsBridge final : public Bridge, public Host {
+ public:
+  WindowsBridge(tcl::Interp& interp, std::vector<Element> elements);
+  ~WindowsBridge() override;
+
+  // Bridge
+  void text_changed(const std::string& path) override;
+
+  // Host
+  Model& model() override { return model_; }
+  ComPtr<IRawElementProviderSimple> provider(const std::string& path) override;
+  void press_later(const Element& element) override;
+
+ private:
+  // One element's widget (or, with no element, the application's window)
+  // and the window it answers for once Tk has made it.
+  struct Node {
+    Node(WindowsBridge& bridge, const Element* element, Tk_Window window);
+    WindowsBridge* bridge;
+    const Element* element;
+    HWND hwnd = nullptr;
+    ComPtr<Object> object;
+    // Mapped or moved: Tk's window exists now (attach).
+    std::unique_ptr<tcl::EventHandler> structure;
+    tcl::IdleCall press;  // the button's action, once a caller has its answer
+  };
+
+  Node* node_of(const Element* element);
+  void attach(Node& node);
+  // The widget is going: ends what `node` holds, its subclass, its
+  // object's connections, its pending action, its event handler.
+  void release(Node& node);
+  // The node's window is gone: so is its object.
+  void forget_window(Node& node);
+  // A reader asks the window for its object.
+  LRESULT answer(Node& node, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                     DWORD_PTR node);
+
+  // events.cpp: what the model tells, raised for readers
+  void on(const Event& event);
+  void focused(Node& node);
+  void caret_moved(Node& node);
+  void selection_changed(Node& node);
+  void value_changed(Node& node);
+  void announce(Node& node, const std::string& text);
+
+  tcl::Interp& interp_;
+  Model model_;  // before the nodes that use it, so destroyed after them
+  std::vector<std::unique_ptr<Node>> nodes_;  // the elements' in order, then the window's
+  bool com_tried_ = false;
+  bool com_initialised_ = false;
+};
+
+}  // namespace accessible::win

@@ -1,0 +1,108 @@
+// What the Windows bridge raises for readers, translated from what the
+// Model tells: the focus, an entry's caret and value, a result's new value.
+// Each change is raised once per mechanism a reader listens to: MSAA's
+// WinEvents for MSAA readers; for UI Automation's, one that is spoken (a
+// notification, or where Windows has none, a live region), beside the
+// property changes that keep a client's copy right.
+#include "accessible/windows/bridge.hpp"
+
+#include <exception>
+#include <type_traits>
+#include <variant>
+
+namespace accessible::win {
+
+namespace {
+
+// The activity a notification belongs to, as the calculator that comes
+// with Windows names its display's: a reader keeps only the latest of a
+// burst of them.
+constexpr const wchar_t* ACTIVITY = L"DisplayUpdated";
+
+void raise_property(const Uia& uia, IRawElementProviderSimple* provider, int property, const std::string& now) {
+  VARIANT before;
+  VariantInit(&before);
+  VARIANT after;
+  after.vt = VT_BSTR;
+  after.bstrVal = bstr(now);
+  uia.RaiseAutomationPropertyChangedEvent(provider, property, before, after);
+  VariantClear(&after);
+}
+
+}  // namespace
+
+void WindowsBridge::on(const Event& event) {
+  // Told from Tk's handlers and idle calls: nothing may be thrown back.
+  try {
+    std::visit(
+        [this](const auto& told) {
+          using Told = std::decay_t<decltype(told)>;
+          if constexpr (std::is_same_v<Told, event::WindowDestroyed>) {
+            release(*nodes_.back());
+          } else {
+            Node* node = node_of(told.element);
+            if (!node) return;
+            if constexpr (std::is_same_v<Told, event::Destroyed>) release(*node);
+            if (!node->object) return;  // no window yet, or no more
+            if constexpr (std::is_same_v<Told, event::FocusChanged>) {
+              if (told.focused) focused(*node);
+            } else if constexpr (std::is_same_v<Told, event::CaretMoved>) {
+              caret_moved(*node);
+            } else if constexpr (std::is_same_v<Told, event::SelectionChanged>) {
+              selection_changed(*node);
+            } else if constexpr (std::is_same_v<Told, event::TextInserted> ||
+                                 std::is_same_v<Told, event::TextRemoved>) {
+              value_changed(*node);
+            } else if constexpr (std::is_same_v<Told, event::Announced>) {
+              announce(*node, told.text);
+            }
+          }
+        },
+        event);
+  } catch (const std::exception&) {
+    // The widget went as it was read: nothing left to tell.
+  }
+}
+
+void WindowsBridge::focused(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node.object->provider(), uia::FOCUS_CHANGED_EVENT);
+}
+
+void WindowsBridge::caret_moved(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, node.hwnd, OBJID_CARET, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded())
+    uia->RaiseAutomationEvent(node.object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
+}
+
+void WindowsBridge::selection_changed(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded())
+    uia->RaiseAutomationEvent(node.object->provider(), uia::TEXT_SELECTION_CHANGED_EVENT);
+}
+
+void WindowsBridge::value_changed(Node& node) {
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded())
+    raise_property(*uia, node.object->provider(), uia::VALUE_VALUE, model_.text(*node.element));
+}
+
+void WindowsBridge::announce(Node& node, const std::string& text) {
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  const Uia* uia = Uia::loaded();
+  if (!uia) return;  // no UIA client has asked: nobody to tell
+  IRawElementProviderSimple* provider = node.object->provider();
+  raise_property(*uia, provider, uia::NAME, model_.name(*node.element));
+  if (uia->RaiseNotificationEvent) {
+    BSTR spoken = bstr(text);
+    BSTR activity = SysAllocString(ACTIVITY);
+    uia->RaiseNotificationEvent(provider, uia::NOTIFICATION_KIND_OTHER, uia::NOTIFICATION_IMPORTANT_MOST_RECENT,
+                                spoken, activity);
+    SysFreeString(activity);
+    SysFreeString(spoken);
+  } else {
+    uia->RaiseAutomationEvent(provider, uia::LIVE_REGION_CHANGED_EVENT);
+  }
+}
+
+}  // namespace accessible::win

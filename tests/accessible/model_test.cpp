@@ -1,0 +1,243 @@
+// The accessibility model on a real Tk window, with no bus and no bridge:
+// a recording bridge stands where a platform's would, and the test reads
+// what the model told it. Keys go in as Tk key events to the focused entry.
+// GoogleTest before Tk's headers, whose X11 macros (None, Bool) it would trip on.
+#include <gtest/gtest.h>
+
+#include "accessible/model.hpp"
+#include "tests/window/app_probe.hpp"
+#include "window/app.hpp"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using accessible::Element;
+using accessible::Event;
+using accessible::Model;
+using accessible::Range;
+namespace event = accessible::event;
+
+const std::string MIL_ENTRY = ".card1.entry";
+const std::string MIL_RESULT = ".card1.result";
+const std::string MM_ENTRY = ".card2.entry";
+const std::string MM_RESULT = ".card2.result";
+
+// Every event in one line each, as a reader's log would have them.
+std::string line(const Event& told) {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, event::TextInserted>)
+          return "insert " + e.element->path + " " + std::to_string(e.at) + " " + std::to_string(e.length) + " " + e.text;
+        else if constexpr (std::is_same_v<E, event::TextRemoved>)
+          return "remove " + e.element->path + " " + std::to_string(e.at) + " " + std::to_string(e.length) + " " + e.text;
+        else if constexpr (std::is_same_v<E, event::CaretMoved>)
+          return "caret " + e.element->path + " " + std::to_string(e.offset);
+        else if constexpr (std::is_same_v<E, event::SelectionChanged>)
+          return "selection " + e.element->path + " " + std::to_string(e.start) + " " + std::to_string(e.end);
+        else if constexpr (std::is_same_v<E, event::FocusChanged>)
+          return "focus " + e.element->path + (e.focused ? " in" : " out");
+        else if constexpr (std::is_same_v<E, event::Announced>)
+          return "announce " + e.element->path + " " + e.text;
+        else if constexpr (std::is_same_v<E, event::Destroyed>)
+          return "destroyed " + e.element->path;
+        else
+          return "window destroyed";
+      },
+      told);
+}
+
+// Stands where a platform's bridge would: forwards the window's word to the
+// model and keeps what the model tells.
+class Recorder final : public accessible::Bridge {
+ public:
+  Recorder(tcl::Interp& interp, std::vector<Element> elements, std::vector<std::string>& log)
+      : model(interp, std::move(elements)) {
+    model.listen([&log](const Event& told) { log.push_back(line(told)); });
+  }
+  void text_changed(const std::string& path) override { model.changed(path); }
+  Model model;
+};
+
+class ModelTest : public ::testing::Test {
+ protected:
+  // The recorder takes the place of the window's own bridge before that
+  // has started (it waits for the first paint).
+  ModelTest() : tk(AppProbe::interp(app)) {
+    auto recorder = std::make_unique<Recorder>(tk, AppProbe::accessible_elements(), log);
+    model = &recorder->model;
+    AppProbe::connect(app, std::move(recorder));
+    tk.call({"update"});
+  }
+
+  const Element& element(const std::string& path) { return *model->find(path); }
+
+  // Gives `entry` the focus, then forgets what that told.
+  void focus(const std::string& entry) {
+    tk.call({"focus", "-force", entry});
+    tk.call({"update"});
+    log.clear();
+  }
+
+  // Presses keys in the focused entry and gives what the model told.
+  std::vector<std::string> keys(const std::string& entry, std::initializer_list<const char*> keysyms) {
+    log.clear();
+    for (const char* keysym : keysyms) tk.call({"event", "generate", entry, "<KeyPress>", "-keysym", keysym});
+    tk.call({"update"});
+    return log;
+  }
+
+  std::vector<std::string> after(std::initializer_list<tcl::Obj> command) {
+    log.clear();
+    tk.call(command);
+    tk.call({"update"});
+    return log;
+  }
+
+  App app;
+  tcl::Interp& tk;
+  Model* model = nullptr;
+  std::vector<std::string> log;
+};
+
+using Lines = std::vector<std::string>;
+
+// Each real change is told once, the entry's before its result's; what did
+// not change is not told at all.
+TEST_F(ModelTest, TellsEachChangeOnceInTheOrderItIsSeen) {
+  focus(MIL_ENTRY);
+  EXPECT_EQ(keys(MIL_ENTRY, {"1"}), (Lines{
+      "insert .card1.entry 0 1 1", "caret .card1.entry 1",
+      "remove .card1.result 0 1 \u2014", "insert .card1.result 0 6 0.0254", "announce .card1.result 0.0254 mm"}));
+  EXPECT_EQ(keys(MIL_ENTRY, {"2"}), (Lines{
+      "insert .card1.entry 1 1 2", "caret .card1.entry 2",
+      "remove .card1.result 2 4 0254", "insert .card1.result 2 4 3048", "announce .card1.result 0.3048 mm"}));
+  // "12." shows what "12" showed: the entry changed, the result did not.
+  EXPECT_EQ(keys(MIL_ENTRY, {"period"}), (Lines{"insert .card1.entry 2 1 .", "caret .card1.entry 3"}));
+  // A key that changes nothing tells nothing.
+  EXPECT_EQ(keys(MIL_ENTRY, {"Right"}), Lines{});
+  EXPECT_EQ(keys(MIL_ENTRY, {"BackSpace"}), (Lines{"remove .card1.entry 2 1 .", "caret .card1.entry 2"}));
+}
+
+TEST_F(ModelTest, ClearTellsEachCardWhoseResultChangedOnce) {
+  focus(MM_ENTRY);
+  keys(MM_ENTRY, {"1"});
+  focus(MIL_ENTRY);
+  keys(MIL_ENTRY, {"1", "2"});
+  const Lines cleared = after({"::milmm::clear"});
+  EXPECT_EQ(cleared, (Lines{
+      "remove .card1.entry 0 2 12", "caret .card1.entry 0",
+      "remove .card1.result 0 6 0.3048", "insert .card1.result 0 1 \u2014", "announce .card1.result 无结果",
+      "remove .card2.entry 0 1 1", "caret .card2.entry 0",
+      "remove .card2.result 0 9 39.370079", "insert .card2.result 0 1 \u2014", "announce .card2.result 无结果"}));
+  // A second Clear changes nothing.
+  EXPECT_EQ(after({"::milmm::clear"}), Lines{});
+}
+
+// The placeholder is said as a word; the label keeps showing it.
+TEST_F(ModelTest, ResultsAreAnnouncedWithTheirUnitAndThePlaceholderAsAWord) {
+  EXPECT_EQ(model->announcement(element(MIL_RESULT)), "无结果");
+  EXPECT_EQ(model->text(element(MIL_RESULT)), "\u2014");
+  focus(MM_ENTRY);
+  keys(MM_ENTRY, {"2", "5", "period", "4"});
+  EXPECT_EQ(model->announcement(element(MM_RESULT)), "1000 mil");
+  EXPECT_EQ(model->name(element(MM_ENTRY)), "输入 mm：");
+}
+
+// Characters, not Tcl 8.6's UTF-16 units: "12𝟏𝟎" is four characters, the
+// last two each a surrogate pair to Tk.
+TEST_F(ModelTest, OffsetsCountCharactersBeyondTheBmp) {
+  const Element& entry = element(MIL_ENTRY);
+  focus(MIL_ENTRY);
+  keys(MIL_ENTRY, {"1", "2"});
+  log.clear();
+  ASSERT_TRUE(model->insert_text(entry, 2, tcl::Obj("𝟏𝟎")));
+  tk.call({"update"});
+  EXPECT_EQ(log, (Lines{"insert .card1.entry 2 2 𝟏𝟎", "caret .card1.entry 4",
+                        "remove .card1.result 0 6 0.3048", "insert .card1.result 0 6 30.734",
+                        "announce .card1.result 30.734 mm"}));
+  EXPECT_EQ(model->length(entry), 4);
+  EXPECT_EQ(model->caret(entry), 4);
+  ASSERT_TRUE(model->set_caret(entry, 3));
+  EXPECT_EQ(model->caret(entry), 3);
+  EXPECT_EQ(tk.call({MIL_ENTRY, "index", "insert"}).utf8(), "4");  // units: 1, 2, 𝟏 (two)
+  ASSERT_TRUE(model->set_selection(entry, {2, 4}));
+  EXPECT_EQ(model->selection(entry), (Range{2, 4}));
+  EXPECT_EQ(tk.call({"selection", "get"}).utf8(), "𝟏𝟎");
+  log.clear();
+  ASSERT_TRUE(model->delete_text(entry, 2, 3));
+  tk.call({"update"});
+  EXPECT_EQ(log.front(), "remove .card1.entry 2 1 𝟏");
+  EXPECT_EQ(model->text(entry), "12𝟎");
+}
+
+// What a reader sends is checked: nothing out of range deletes text, and
+// only the entries and the button take the focus.
+TEST_F(ModelTest, OutOfRangeWritesChangeNothing) {
+  const Element& entry = element(MIL_ENTRY);
+  focus(MIL_ENTRY);
+  keys(MIL_ENTRY, {"1", "2"});
+  const struct {
+    const char* what;
+    bool (*write)(Model&, const Element&);
+    bool changes;
+    const char* text;
+  } cases[] = {
+      {"insert at -1 appends", [](Model& m, const Element& e) { return m.insert_text(e, -1, tcl::Obj("5")); }, true, "125"},
+      {"insert past the end appends", [](Model& m, const Element& e) { return m.insert_text(e, 99, tcl::Obj("6")); }, true, "1256"},
+      {"delete from -1", [](Model& m, const Element& e) { return m.delete_text(e, -1, 2); }, false, "1256"},
+      {"delete to -1", [](Model& m, const Element& e) { return m.delete_text(e, 0, -1); }, false, "1256"},
+      {"delete reversed", [](Model& m, const Element& e) { return m.delete_text(e, 3, 1); }, false, "1256"},
+      {"delete past the end stops at it", [](Model& m, const Element& e) { return m.delete_text(e, 3, 99); }, true, "125"},
+      {"caret at -1", [](Model& m, const Element& e) { return m.set_caret(e, -1); }, false, "125"},
+      {"caret past the end", [](Model& m, const Element& e) { return m.set_caret(e, 4); }, false, "125"},
+      {"selection past the end", [](Model& m, const Element& e) { return m.set_selection(e, {1, 4}); }, false, "125"},
+      {"selection reversed", [](Model& m, const Element& e) { return m.set_selection(e, {2, 1}); }, false, "125"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.write(*model, entry), c.changes) << c.what;
+    EXPECT_EQ(model->text(entry), c.text) << c.what;
+  }
+  EXPECT_EQ(model->selection(entry), (Range{}));
+  EXPECT_FALSE(model->focus(element(".tip")));
+  EXPECT_FALSE(model->focus(element(MIL_RESULT)));
+  EXPECT_FALSE(model->insert_text(element(MIL_RESULT), 0, tcl::Obj("5")));
+  EXPECT_EQ(tk.call({"focus"}).utf8(), MIL_ENTRY);
+  EXPECT_TRUE(model->focus(element(".btns.clear")));
+  EXPECT_EQ(tk.call({"focus"}).utf8(), ".btns.clear");
+}
+
+// A widget that goes is told once; it then reads as empty and takes no
+// write, and the rest of the window goes on.
+TEST_F(ModelTest, ADestroyedWidgetIsToldOnceAndAnswersNothing) {
+  const Element& entry = element(MM_ENTRY);
+  EXPECT_EQ(after({"destroy", ".card2"}), (Lines{"destroyed .card2.prompt", "destroyed .card2.entry",
+                                                "destroyed .card2.equals", "destroyed .card2.result",
+                                                "destroyed .card2.unit"}));
+  EXPECT_FALSE(model->exists(entry));
+  EXPECT_EQ(model->text(entry), "");
+  EXPECT_EQ(model->name(entry), "");
+  EXPECT_FALSE(model->insert_text(entry, 0, tcl::Obj("1")));
+  EXPECT_FALSE(model->focus(entry));
+  EXPECT_FALSE(model->screen_box(&entry));
+  EXPECT_TRUE(model->window_exists());
+  focus(MIL_ENTRY);
+  EXPECT_EQ(keys(MIL_ENTRY, {"1"}).back(), "announce .card1.result 0.0254 mm");
+}
+
+// A model that goes with a look still pending leaves nothing behind that
+// would run later (AddressSanitizer would see it).
+TEST_F(ModelTest, AModelGoneWithWorkPendingLeavesNothingBehind) {
+  focus(MIL_ENTRY);
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "1"});
+  AppProbe::connect(app, nullptr);
+  tk.call({"update"});
+  EXPECT_EQ(tk.call({MIL_ENTRY, "get"}).utf8(), "1");
+}
+
+}  // namespace

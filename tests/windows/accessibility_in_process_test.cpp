@@ -1,0 +1,390 @@
+// A reader's calls on milmm's accessible objects, in process under Wine, so
+// that they reach the objects themselves, not a proxy a dead server would
+// fail, and so that UI Automation's events, which Wine cannot deliver to a
+// client, can be counted as the bridge raises them (uia.hpp's replace):
+// objects held past their widget, the window's wrapper remade, each result
+// told once with its unit, and the entries read by character through the
+// Text pattern and the MSAA caret.
+#include "accessible/windows/uia.hpp"
+#include "tests/window/app_probe.hpp"
+#include "window/app.hpp"
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using accessible::win::Endpoint;
+using accessible::win::ITextProvider;
+using accessible::win::ITextRangeProvider;
+using accessible::win::TextUnit;
+
+constexpr int UIA_NAME = 30005, UIA_AUTOMATION_ID = 30011, UIA_TEXT_PATTERN = 10014;
+constexpr int UIA_LIVE_REGION_CHANGED = 20024;
+
+struct Com {
+  Com() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~Com() { CoUninitialize(); }
+};
+
+// A COM reference released when it goes.
+template <class T>
+struct Ref {
+  T* p = nullptr;
+  Ref() = default;
+  explicit Ref(T* owned) : p(owned) {}
+  Ref(Ref&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() {
+    if (p) p->Release();
+  }
+  T* operator->() const { return p; }
+  T** out() { return &p; }
+};
+
+VARIANT self() {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = CHILDID_SELF;
+  return v;
+}
+
+std::string utf8(const wchar_t* text) {
+  if (!text) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+HWND window_of(tcl::Interp& tk, const char* path) {
+  return reinterpret_cast<HWND>(std::stoull(tk.call({"winfo", "id", path}).utf8(), nullptr, 0));
+}
+
+// The MSAA object the window hands a reader for `id`, or nullptr if the
+// window answers nothing itself (as one without milmm's subclass does).
+IAccessible* object_of(HWND hwnd, LONG id = OBJID_CLIENT) {
+  const LRESULT result = SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(id));
+  IAccessible* object = nullptr;
+  if (result > 0) ObjectFromLresult(result, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&object));
+  return object;
+}
+
+std::string name_of(IAccessible* object, HRESULT& result) {
+  BSTR name = nullptr;
+  result = object->get_accName(self(), &name);
+  std::string out = utf8(name);
+  SysFreeString(name);
+  return out;
+}
+
+std::string name_of(IAccessible* object) {
+  HRESULT ignored;
+  return name_of(object, ignored);
+}
+
+TEST(AccessibleLifetime, ObjectsHeldPastTheirWidgetAndTheInterpreterFailCleanly) {
+  Com com;
+  auto app = std::make_unique<App>();
+  tcl::Interp& tk = AppProbe::interp(*app);
+  tk.call({"update"});
+
+  IAccessible* entry = object_of(window_of(tk, ".card1.entry"));
+  IAccessible* button = object_of(window_of(tk, ".btns.clear"));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(button, nullptr);
+  IRawElementProviderSimple* provider = nullptr;
+  ASSERT_EQ(entry->QueryInterface(__uuidof(IRawElementProviderSimple), reinterpret_cast<void**>(&provider)), S_OK);
+
+  HRESULT result;
+  EXPECT_EQ(name_of(entry, result), "输入 mil：");
+  EXPECT_EQ(result, S_OK);
+
+  // The widget goes; the object stays with its reader.
+  tk.call({"destroy", ".card1.entry"});
+  name_of(entry, result);
+  EXPECT_TRUE(FAILED(result)) << "name of a destroyed entry: " << std::hex << result;
+  VARIANT value;
+  VariantInit(&value);
+  EXPECT_TRUE(FAILED(provider->GetPropertyValue(UIA_NAME, &value)));
+  VariantClear(&value);
+  EXPECT_TRUE(FAILED(entry->accDoDefaultAction(self())));
+
+  // The button still answers, and its action waits for the event loop.
+  EXPECT_EQ(button->accDoDefaultAction(self()), S_OK);
+  // The interpreter goes with its pending action and every widget.
+  app.reset();
+  name_of(button, result);
+  EXPECT_TRUE(FAILED(result)) << "name of a button after the interpreter: " << std::hex << result;
+  EXPECT_TRUE(FAILED(button->accDoDefaultAction(self())));
+
+  provider->Release();
+  entry->Release();
+  button->Release();
+}
+
+// `wm overrideredirect` makes the toplevel's wrapper, the window with the
+// title bar, anew: the application's object must come with the new one.
+TEST(AccessibleLifetime, TheWindowsObjectFollowsTheWrapperTkRemakes) {
+  Com com;
+  App app;
+  tcl::Interp& tk = AppProbe::interp(app);
+  tk.call({"update"});
+  const HWND entry = window_of(tk, ".card1.entry");
+  const HWND old_wrapper = GetAncestor(entry, GA_ROOT);
+  Ref<IAccessible> old_window(object_of(old_wrapper));
+  ASSERT_NE(old_window.p, nullptr);
+  ASSERT_EQ(name_of(old_window.p), "mil / mm 单位转换工具");
+
+  tk.call({"wm", "overrideredirect", ".", 1});
+  tk.call({"update"});
+  tk.call({"wm", "overrideredirect", ".", 0});
+  tk.call({"update"});
+  const HWND wrapper = GetAncestor(entry, GA_ROOT);
+  ASSERT_NE(wrapper, old_wrapper) << "Tk kept its wrapper: nothing here was remade";
+
+  Ref<IAccessible> window(object_of(wrapper));
+  ASSERT_NE(window.p, nullptr) << "the new wrapper answers no reader";
+  EXPECT_EQ(name_of(window.p), "mil / mm 单位转换工具");
+  HRESULT result;
+  name_of(old_window.p, result);
+  EXPECT_TRUE(FAILED(result)) << "the old wrapper's object still answers: " << std::hex << result;
+  Ref<IAccessible> entry_object(object_of(entry));
+  ASSERT_NE(entry_object.p, nullptr);
+  EXPECT_EQ(name_of(entry_object.p), "输入 mil：");
+}
+
+// --- Each change told once, with its unit -----------------------------------
+// What the bridge raised through UI Automation core, one line each.
+std::vector<std::string> raised;
+
+std::string path_of(IRawElementProviderSimple* provider) {
+  VARIANT id;
+  VariantInit(&id);
+  provider->GetPropertyValue(UIA_AUTOMATION_ID, &id);
+  std::string out = id.vt == VT_BSTR ? utf8(id.bstrVal) : "?";
+  VariantClear(&id);
+  return out;
+}
+HRESULT WINAPI record_event(IRawElementProviderSimple* provider, int event) {
+  if (event == UIA_LIVE_REGION_CHANGED) raised.push_back(path_of(provider) + ": live region");
+  return S_OK;
+}
+HRESULT WINAPI record_notification(IRawElementProviderSimple* provider, int kind, int processing, BSTR text,
+                                   BSTR activity) {
+  raised.push_back(path_of(provider) + ": \"" + utf8(text) + "\" kind " + std::to_string(kind) +
+                   ", processing " + std::to_string(processing) + ", " + utf8(activity));
+  return S_OK;
+}
+HRESULT WINAPI ignore_property(IRawElementProviderSimple*, int, VARIANT, VARIANT) { return S_OK; }
+HRESULT WINAPI ignore_disconnect(IRawElementProviderSimple*) { return S_OK; }
+HRESULT WINAPI no_host(HWND, IRawElementProviderSimple** host) {
+  *host = nullptr;
+  return E_NOTIMPL;
+}
+LRESULT WINAPI no_return(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) { return 0; }
+
+// Both ways a result is told through UI Automation: a notification, which
+// Windows 10 1709 and later have (kind Other, processing ImportantMostRecent,
+// the activity the calculator that comes with Windows uses), or where
+// there is none, a live region change, which a reader reads the name of.
+TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
+  const std::string mil = ".card1.result: ", mm = ".card2.result: ";
+  const std::string notified = "\" kind 4, processing 1, DisplayUpdated";
+  for (const bool notifications : {true, false}) {
+    SCOPED_TRACE(notifications ? "with notifications" : "with live regions");
+    auto told = [&](const std::string& result, const std::string& text) {
+      return result + (notifications ? "\"" + text + notified : "live region");
+    };
+    const accessible::win::Uia recording{no_return,         no_host, record_event, ignore_property,
+                                         notifications ? record_notification : nullptr,
+                                         ignore_disconnect, nullptr};
+    accessible::win::Uia::replace(&recording);
+    {
+      Com com;
+      App app;
+      tcl::Interp& tk = AppProbe::interp(app);
+      tk.call({"update"});
+      const struct {
+        const char* what;
+        std::vector<tcl::Obj> command;
+        std::vector<std::string> told;
+      } steps[] = {
+          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}},
+          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}},
+          {"a blank after it: the same result", {".card1.entry", "insert", "end", " "}, {}},
+          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}},
+          {"a 0 after it: the same result", {".card2.entry", "insert", "end", "0"}, {}},
+          {"Clear", {"::milmm::clear"}, {told(mil, "无结果"), told(mm, "无结果")}},
+          {"Clear once more: nothing changes", {"::milmm::clear"}, {}},
+          {"a letter into the mm entry: still no result", {".card2.entry", "insert", "end", "x"}, {}},
+      };
+      for (const auto& step : steps) {
+        raised.clear();
+        tk.call(step.command);
+        tk.call({"update"});
+        EXPECT_EQ(raised, step.told) << step.what;
+      }
+    }
+    accessible::win::Uia::replace(nullptr);
+  }
+}
+
+// --- The entries read by character ------------------------------------------
+std::wstring text_of(ITextRangeProvider* range) {
+  BSTR text = nullptr;
+  if (FAILED(range->GetText(-1, &text))) return L"<error>";
+  std::wstring out = text ? text : L"";
+  SysFreeString(text);
+  return out;
+}
+
+Ref<ITextProvider> text_pattern(tcl::Interp& tk, const char* path) {
+  Ref<IAccessible> object(object_of(window_of(tk, path)));
+  Ref<ITextProvider> text;
+  Ref<IRawElementProviderSimple> provider;
+  if (!object.p || FAILED(object->QueryInterface(__uuidof(IRawElementProviderSimple),
+                                                 reinterpret_cast<void**>(provider.out()))))
+    return text;
+  Ref<IUnknown> pattern;
+  if (SUCCEEDED(provider->GetPatternProvider(UIA_TEXT_PATTERN, pattern.out())) && pattern.p)
+    pattern->QueryInterface(accessible::win::IID_TextProvider, reinterpret_cast<void**>(text.out()));
+  return text;
+}
+
+// Where Tk draws character `index` (its own, UTF-16, index) of `path`, on
+// the screen: left, top, width, height.
+std::vector<long> tk_box(tcl::Interp& tk, const char* path, int index) {
+  Tcl_Obj* list = tk.call({path, "bbox", index}).get();
+  std::vector<long> box;
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  Tcl_ListObjGetElements(nullptr, list, &count, &items);
+  for (int i = 0; i < count; ++i) {
+    int value = 0;
+    Tcl_GetIntFromObj(nullptr, items[i], &value);
+    box.push_back(value);
+  }
+  POINT origin{0, 0};
+  ClientToScreen(window_of(tk, path), &origin);
+  if (box.size() == 4) {
+    box[0] += origin.x;
+    box[1] += origin.y;
+  }
+  return box;
+}
+
+// "12𝟏𝟎": two digits beyond the BMP, each two UTF-16 units in Tk 8.6 and
+// one character to a reader, with the caret between them.
+TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
+  Com com;
+  App app;
+  tcl::Interp& tk = AppProbe::interp(app);
+  tk.call({".card1.entry", "insert", 0, "12\U0001D7CF\U0001D7CE"});
+  tk.call({".card1.entry", "icursor", 4});  // Tk's units: after 𝟏
+  tk.call({".card2.entry", "insert", 0, "25.4 \U0001D7CF\U0001D7CE"});
+  tk.call({"update"});
+  Ref<ITextProvider> text = text_pattern(tk, ".card1.entry");
+  ASSERT_NE(text.p, nullptr) << "the mil entry has no Text pattern";
+
+  Ref<ITextRangeProvider> document;
+  ASSERT_EQ(text->get_DocumentRange(document.out()), S_OK);
+  EXPECT_EQ(text_of(document.p), L"12\U0001D7CF\U0001D7CE");
+
+  // The caret, as the selection: an empty range three characters in.
+  SAFEARRAY* selection = nullptr;
+  ASSERT_EQ(text->GetSelection(&selection), S_OK);
+  LONG last = -1;
+  SafeArrayGetUBound(selection, 1, &last);
+  ASSERT_EQ(last, 0) << "one range";
+  Ref<ITextRangeProvider> caret;
+  LONG index = 0;
+  Ref<IUnknown> first;
+  SafeArrayGetElement(selection, &index, first.out());
+  SafeArrayDestroy(selection);
+  ASSERT_EQ(first->QueryInterface(accessible::win::IID_TextRangeProvider, reinterpret_cast<void**>(caret.out())), S_OK);
+  int offset = -1, width = -1;
+  caret->CompareEndpoints(Endpoint::start, document.p, Endpoint::start, &offset);
+  caret->CompareEndpoints(Endpoint::end, caret.p, Endpoint::start, &width);
+  EXPECT_EQ(offset, 3);
+  EXPECT_EQ(width, 0);
+
+  // By character: the one after the caret, the one before, then back to
+  // the start, which stops two short.
+  ASSERT_EQ(caret->ExpandToEnclosingUnit(TextUnit::character), S_OK);
+  EXPECT_EQ(text_of(caret.p), L"\U0001D7CE");
+  int moved = 0;
+  caret->Move(TextUnit::character, -1, &moved);
+  EXPECT_EQ(moved, -1);
+  EXPECT_EQ(text_of(caret.p), L"\U0001D7CF");
+  caret->MoveEndpointByUnit(Endpoint::start, TextUnit::character, -5, &moved);
+  EXPECT_EQ(moved, -2);
+  EXPECT_EQ(text_of(caret.p), L"12\U0001D7CF");
+  // Forward past the end: a range that holds a character stops on the last.
+  caret->ExpandToEnclosingUnit(TextUnit::character);
+  caret->Move(TextUnit::character, 9, &moved);
+  EXPECT_EQ(moved, 3);
+  EXPECT_EQ(text_of(caret.p), L"\U0001D7CE");
+
+  // Where the last character is, as Tk draws it: its own index 4.
+  SAFEARRAY* rectangles = nullptr;
+  ASSERT_EQ(caret->GetBoundingRectangles(&rectangles), S_OK);
+  std::vector<long> rectangle;
+  for (LONG i = 0; i < 4; ++i) {
+    double value = -1;
+    SafeArrayGetElement(rectangles, &i, &value);
+    rectangle.push_back(static_cast<long>(value));
+  }
+  SafeArrayDestroy(rectangles);
+  EXPECT_EQ(rectangle, tk_box(tk, ".card1.entry", 4));
+
+  // A range selected is Tk's selection, in Tk's units.
+  Ref<ITextRangeProvider> part;
+  document->Clone(part.out());
+  part->MoveEndpointByUnit(Endpoint::start, TextUnit::character, 1, &moved);
+  part->MoveEndpointByUnit(Endpoint::end, TextUnit::character, -1, &moved);
+  EXPECT_EQ(text_of(part.p), L"2\U0001D7CF");
+  ASSERT_EQ(part->Select(), S_OK);
+  EXPECT_EQ(tk.call({".card1.entry", "index", "sel.first"}).utf8(), "1");
+  EXPECT_EQ(tk.call({".card1.entry", "index", "sel.last"}).utf8(), "4");
+  EXPECT_EQ(tk.call({".card1.entry", "index", "insert"}).utf8(), "4");
+
+  // The caret to MSAA readers: before the character after it (Tk's 4).
+  Ref<IAccessible> msaa_caret(object_of(window_of(tk, ".card1.entry"), OBJID_CARET));
+  ASSERT_NE(msaa_caret.p, nullptr);
+  VARIANT role;
+  VariantInit(&role);
+  msaa_caret->get_accRole(self(), &role);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_CARET);
+  long left = -1, top = -1, w = -1, h = -1;
+  ASSERT_EQ(msaa_caret->accLocation(&left, &top, &w, &h, self()), S_OK);
+  const std::vector<long> after = tk_box(tk, ".card1.entry", 4);
+  EXPECT_EQ(left, after[0]);
+  EXPECT_EQ(top, after[1]);
+
+  // By word, in the mm entry: a word runs to the next, with its blank.
+  Ref<ITextProvider> mm_text = text_pattern(tk, ".card2.entry");
+  ASSERT_NE(mm_text.p, nullptr) << "the mm entry has no Text pattern";
+  Ref<ITextRangeProvider> word;
+  ASSERT_EQ(mm_text->get_DocumentRange(word.out()), S_OK);
+  word->MoveEndpointByRange(Endpoint::end, word.p, Endpoint::start);
+  word->ExpandToEnclosingUnit(TextUnit::word);
+  EXPECT_EQ(text_of(word.p), L"25.4 ");
+  word->Move(TextUnit::word, 1, &moved);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(text_of(word.p), L"\U0001D7CF\U0001D7CE");
+  word->Move(TextUnit::word, 1, &moved);
+  EXPECT_EQ(moved, 0);
+  word->ExpandToEnclosingUnit(TextUnit::document);
+  EXPECT_EQ(text_of(word.p), L"25.4 \U0001D7CF\U0001D7CE");
+}
+
+}  // namespace
