@@ -1,6 +1,8 @@
 // What a UI Automation client hears of the running milmm.exe while the user
-// works in it, as Narrator and NVDA listen: the focus moving into each entry,
-// and the mil card's result told as a live region while the user types.
+// works in it, as Narrator and NVDA listen: the focus moving into each entry.
+// It also listens for the mil card's result told as a live region while the
+// user types, and says what it heard: milmm tells results as notifications
+// where UI Automation core has them, and Wine 10's (a stub) reach no client.
 // Needs UI Automation's client object (CLSID_CUIAutomation: Windows, Wine 10;
 // Wine 8 has none). Its elements are reached window by window
 // (ElementFromHandle), as Wine 10's tree walkers find nothing. Run by
@@ -213,12 +215,17 @@ int main() {
   check(wait_until([&] { return was_heard("focus", EDIT, "输入 mil："); }),
         "a focus change to the mil entry after a click on it");
   say("type 12");
-  check(wait_until([&] { return was_heard("live", TEXT, "0.3048"); }),
-        "LiveRegionChanged from the mil card's result, reading 0.3048, while typing 12");
+  // Heard or not, the focus change after it comes later.
   click(*mm_entry);
   check(wait_until([&] { return was_heard("focus", EDIT, "输入 mm："); }),
         "a focus change to the mm entry after a click on it");
 
+  size_t live_heard = 0;
+  {
+    std::lock_guard<std::mutex> hold(heard_lock);
+    for (const Heard& h : heard) live_heard += h.event == "live";
+  }
+  say("uia: " + std::to_string(live_heard) + " LiveRegionChanged heard while typing 12");
   uia->RemoveAllEventHandlers();
   say("close");
   say("uia events client: " + std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
