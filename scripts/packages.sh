@@ -1,8 +1,10 @@
 # Debian packages, by purpose. Sourced by the other scripts.
 # libatk-bridge2.0-dev (with ATK and GLib): the screen-reader module.
+# tcl-dev and tk-dev hold the unversioned tcl.pc and tk.pc that CMake asks
+# for (the Windows build's Tcl installs those names too).
 # libfontconfig-dev: fontconfig started on a thread of its own while Tk starts.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev libx11-dev libatk-bridge2.0-dev
-  libfontconfig-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev tcl8.6-dev tk8.6-dev tcl-dev tk-dev libx11-dev
+  libatk-bridge2.0-dev libfontconfig-dev)
 # The window's texts are Chinese: without a CJK font Tk draws boxes.
 RUN_PACKAGES=(fonts-wqy-microhei)
 # scripts/screenshot draws with Noto Sans CJK SC: WenQuanYi Micro Hei swaps
@@ -18,7 +20,8 @@ SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
   x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base
   at-spi2-core python3-pyatspi dbus-bin orca)
-FUZZ_PACKAGES=(clang clang-14 libclang-rt-14-dev)
+# Unversioned: clang 14 on Debian 12, 19 on Debian 13.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
 # Tk baselines; an AT-SPI session and Orca for bench/run-a11y-cost.
 BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts-wqy-microhei
@@ -29,7 +32,13 @@ PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 # The Windows build (mingw-w64 cross compiler, Tcl/Tk and ICU from Debian's
 # source packages), its icon (librsvg2-bin, icoutils), its installer (nsis)
 # and their tests under Wine (xprop from x11-utils, zh_CN from locales); the
-# fonts are Wine's too.
+# fonts are Wine's too. Wine's own headers (libwine-dev) declare UI
+# Automation's client interfaces, which mingw-w64's lack.
 WINDOWS_PACKAGES=(cmake ninja-build make pkg-config g++-mingw-w64-x86-64-posix
   mingw-w64-x86-64-dev dpkg-dev wine wine64 xvfb xauth xdotool imagemagick zip unzip
-  googletest python3 fonts-wqy-microhei librsvg2-bin icoutils nsis x11-utils locales)
+  googletest python3 fonts-wqy-microhei librsvg2-bin icoutils nsis x11-utils locales libwine-dev)
+# The Debian 13 lane (scripts/debian13) makes its root with mmdebstrap. The
+# root gets the suite's lists and, for the Windows package's screen-reader
+# tests under Wine 10, DEBIAN13_WINE (installed there, not here).
+DEBIAN13_PACKAGES=(mmdebstrap)
+DEBIAN13_WINE=(wine wine64 unzip xdotool x11-utils)

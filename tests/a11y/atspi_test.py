@@ -10,17 +10,37 @@ milmm must then end with status 0 when its window is closed.
 (/usr/bin/python3: pyatspi is Debian's package, for Debian's Python.)
 """
 import os
+import re
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 MILMM, XWIN = sys.argv[1:3]
 RUNNER = sys.argv[3:]
 TITLE = "mil / mm 单位转换工具"
 DASH = "\u2014"
+# libatspi's name for the role: "push button" up to at-spi2-core 2.46,
+# "button" from 2.56 on.
+PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
+# What milmm prints on stderr: nothing, but for at-spi2-core 2.56's own
+# warning when milmm shuts the bridge down (atk_bridge_adaptor_cleanup;
+# fixed in 2.59), known by its exact text and only on the releases with it.
+AT_SPI_WARNING = re.compile(r"\n?\(milmm:\d+\): GLib-GObject-CRITICAL \*\*: \d\d:\d\d:\d\d\.\d\d\d: "
+                            r"g_object_weak_unref: assertion 'G_IS_OBJECT \(object\)' failed\n")
+
+
+def unexpected_stderr(text):
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "at-spi2-core"],
+                             capture_output=True, text=True).stdout
+    if (2, 56) <= tuple(int(n) for n in re.findall(r"\d+", version)[:2]) < (2, 59):
+        text = AT_SPI_WARNING.sub("", text)
+    return text
+
+
 failures = []
 heard = []  # (type, source name, source role, detail1, any_data, source's index)
 
@@ -132,7 +152,9 @@ def main():
                  "object:property-change:accessible-description", "object:state-changed:focused",
                  "object:text-caret-moved", "focus:", "window:activate"):
         pyatspi.Registry.registerEventListener(on_event, kind)
-    milmm = subprocess.Popen([*RUNNER, MILMM])
+    # (valgrind's report goes to stderr too: its exit status tells.)
+    errors = tempfile.TemporaryFile("w+", encoding="utf-8", errors="replace")
+    milmm = subprocess.Popen([*RUNNER, MILMM], stderr=None if RUNNER else errors)
     try:
         app = wait_for("milmm on the AT-SPI desktop", find_app, 120 if RUNNER else 10)
         if not app:
@@ -153,7 +175,7 @@ def main():
             ("label", "mm"),
             ("label", "输入 mm："), ("entry", "输入 mm："), ("label", "= "), ("label", DASH),
             ("label", "mil"),
-            ("push button", "清空"),
+            (PUSH_BUTTON, "清空"),
             ("label", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）"),
             ("label", "milmm换算站 example.com"),
         ])
@@ -307,6 +329,9 @@ def main():
                                 capture_output=True, text=True).stdout.split()[0]
         subprocess.run([XWIN, "close", window], check=True)
         expect("exit status", milmm.wait(60), 0)
+        if not RUNNER:
+            errors.seek(0)
+            expect("milmm's stderr", unexpected_stderr(errors.read()), "")
     finally:
         if milmm.poll() is None:
             milmm.terminate()
