@@ -174,7 +174,9 @@ def session(name, orca_first, log):
             orca = Orca(log)
             expect("Orca is on", orca.heard("Screen reader on", 30))
             # Orca looks for the active window once it is on; a focus that
-            # moves while it looks is taken as found, not told.
+            # moves while it looks is taken as found, not told. It has found
+            # it once it names it (on a loaded machine, later than at once).
+            orca.heard(f"^{re.escape(TITLE)} frame", 20)
             time.sleep(1)
         x, y, w, h = frame[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
