@@ -113,9 +113,11 @@ def key(name):
 
 
 # Orca 48 (Debian 13) differs here in more than words: it echoes "." for
-# period, writes its key events in another form, and acts on KP_Add and
-# KP_Subtract (flat review) while they also reach the window, typing "+--".
-# Those three checks are Orca 43's; the others hold for both.
+# period, writes its key events in another form, and takes its own keys
+# with an X key grab on the focused window, which fails under an Xvfb with
+# no window manager: it acts on KP_Enter, KP_Add and KP_Subtract while they
+# also reach the window (as in a GTK 3 entry there). Those checks are Orca
+# 43's; the others hold for both.
 # ("43.1" from Orca 43; "Orca version 48.1, AT-SPI2 version: 2.56.2" from 48.)
 ORCA_43_KEYS = int(re.search(r"(\d+)\.\d+", subprocess.run(
     ["/usr/bin/orca", "--version"], capture_output=True, text=True).stdout).group(1)) < 48
@@ -138,8 +140,11 @@ def orca_keys(orca, entry):
     expect("the deleted character echoed", orca.heard(r"^5$", since=mark))
     mark = len(orca.speech())
     key("KP_Enter")
-    expect("KP_Enter: where am I", orca.heard(r"^输入 mil： entry 12\.", since=mark)
-           and orca.heard(r"^0\.3048 mm", since=mark))
+    expect("KP_Enter: where am I", orca.heard(r"^输入 mil： entry 12\.", since=mark))
+    # Where Orca 48's keys reach the window too, KP_Enter changes the result
+    # as Orca reads it.
+    if orca_43("KP_Enter: the result where I am"):
+        expect("KP_Enter: the result where I am", orca.heard(r"^0\.3048 mm", since=mark))
     for name in ("KP_Add", "KP_Subtract", "KP_Subtract"):
         key(name)
     time.sleep(1)
