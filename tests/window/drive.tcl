@@ -24,8 +24,9 @@ proc drive::expect {what actual expected} {
     }
 }
 
-# Starts `milmm` and waits until its window is on screen. Its stderr goes to
-# ours, or to the file `errors`.
+# Starts `milmm` and waits until its window is on screen, up to 30 s (a
+# loaded machine has taken more than 10). Its stderr goes to ours, or to the
+# file `errors`.
 proc drive::start {milmm xwin_helper {errors ""}} {
     variable app; variable name; variable xwin
     set xwin $xwin_helper
@@ -33,7 +34,7 @@ proc drive::start {milmm xwin_helper {errors ""}} {
     set app [open |[list $milmm {*}$redirect] r]
     fconfigure $app -blocking 0
     set child [pid $app]
-    for {set tries 0} {$tries < 100} {incr tries} {
+    for {set tries 0} {$tries < 300} {incr tries} {
         foreach candidate [winfo interps] {
             if {![catch {send $candidate pid} p] && $p == $child
                     && [send $candidate winfo ismapped .]} {
