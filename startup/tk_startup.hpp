@@ -14,6 +14,9 @@
 // 3. Fontconfig starts on a thread of its own while Tk's scripts run (X11).
 // 4. The atoms Tk interns as it starts are interned in one round trip to the
 //    X server instead of one each (X11).
+// 5. The input contexts Tk makes for its windows with libX11's own input
+//    method (no input method server) ask the X server nothing: libX11
+//    would ask four times per window for values only a server reads (X11).
 //
 // Should Tk's scripts not be what the second cut relies on, init() fails
 // and says so; the window then starts Tk the ordinary way (window/app.cpp),

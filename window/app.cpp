@@ -82,6 +82,16 @@ Obj App::font(const char* family, int points, const char* weight) const {
   return weight ? Obj::list({family, size, weight}) : Obj::list({family, size});
 }
 
+// Tk gives a new entry or classic label its class's default font first,
+// then the one it is created with, so the default is opened only to be
+// dropped: fontconfig's match and sort for it, its face loaded, a third of
+// the window's font work. The option database, which Tk reads before that
+// default, names the widget's own font, and Tk opens only that one. The
+// pattern names the widget's path alone; the widget ends as it would have.
+void App::_font_before_default(const std::string& path, const Obj& font) {
+  interp.call({"option", "add", "*" + path.substr(1) + ".font", font});
+}
+
 void App::_build_style() {
   interp.call({"ttk::style", "theme", "use", "clam"});
   const struct {
@@ -117,9 +127,11 @@ void App::_build_ui() {
                colour::HINT, "-font", font(UI_FONT, 9)})
       .pack();
 
+  const Obj footer_font = font(UI_FONT, 9);
+  _font_before_default(".footer", footer_font);
   tcl::Widget(interp, "label", ".footer",
               {"-text", "milmm换算站 example.com", "-background", colour::BACKGROUND,
-               "-foreground", colour::FOOTER, "-font", font(UI_FONT, 9)})
+               "-foreground", colour::FOOTER, "-font", footer_font})
       .place({"-relx", "1.0", "-rely", "1.0", "-x", px(-10), "-y", px(-8), "-anchor", "se"});
 
   // Last, so that neither the empty initial values nor anything during
@@ -137,8 +149,10 @@ void App::_build_card(const char* card, const char* prompt, const char* var_name
   tcl::Widget(interp, "ttk::label", path + ".prompt", {"-text", prompt})
       .grid({"-row", 0, "-column", 0, "-sticky", "w"});
   var = tcl::Var(interp, var_name, "");
+  const Obj entry_font = font(NUMBER_FONT, 12);
+  _font_before_default(path + ".entry", entry_font);
   entry = tcl::Widget(interp, "ttk::entry", path + ".entry",
-                      {"-textvariable", var_name, "-width", 18, "-font", font(NUMBER_FONT, 12)});
+                      {"-textvariable", var_name, "-width", 18, "-font", entry_font});
   entry.grid({"-row", 0, "-column", 1, "-padx", px(8)});
   tcl::Widget(interp, "ttk::label", path + ".equals", {"-text", "= "}).grid({"-row", 0, "-column", 2});
   result = tcl::Widget(interp, "ttk::label", path + ".result",

@@ -52,6 +52,9 @@ class App {
   // The font `family` of `points` (on a 96-DPI display) at this display's
   // scale, `weight` ("bold") if given.
   tcl::Obj font(const char* family, int points, const char* weight = nullptr) const;
+  // Makes `font` the default of the widget at `path`, created next, so that
+  // Tk does not open its class's default only to drop it.
+  void _font_before_default(const std::string& path, const tcl::Obj& font);
 
   // Declared first so that it is destroyed last, after what refers to it.
   tcl::Interp interp;

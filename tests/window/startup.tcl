@@ -2,7 +2,8 @@
 # - the bindings, bindtags, virtual events, styles, layouts and fonts of the
 #   window's widgets and classes are those of the same window built by
 #   plain wish (bench/window.tcl), and the work left for later really is
-#   left (no Text bindings, no msgcat yet);
+#   left (no Text bindings, no msgcat yet), and widgets made later get
+#   Tk's default fonts;
 # - without an input method server, a dead key still composes (dead_acute e);
 # - Tk's error dialog still appears, translated (zh_CN), with its details
 #   text widget, whose bindings load with it;
@@ -79,6 +80,13 @@ proc looks_and_bindings {} {
     expect "dump of bindings and styles, milmm against wish" [lines_differ $ours $wish] ""
     expect "dump is not empty" [expr {[llength [split $ours \n]] > 100}] 1
     expect "input methods in use" [drive::ask tk useinputmethods] 1
+    # The window's own fonts are named before Tk's defaults for its widgets
+    # only: new ones get Tk's defaults, as in plain Tk.
+    expect "a new entry made" [drive::ask ttk::entry .probe_entry] .probe_entry
+    expect "a new entry's font" [drive::ask .probe_entry cget -font] TkTextFont
+    drive::ask label .card1.probe_label
+    expect "a new label's font" [drive::ask .card1.probe_label cget -font] TkDefaultFont
+    drive::ask destroy .probe_entry .card1.probe_label
     expect "Text bindings not loaded yet" [drive::ask bind Text] ""
     expect "msgcat not loaded yet" [drive::ask [list catch {package present msgcat}]] 1
 }

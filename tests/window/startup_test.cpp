@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tk.h>
+
 #include <cstdlib>
 
 TEST(Startup, OpensTheInputMethodOnceDuringTkInit) {
@@ -36,4 +38,30 @@ TEST(Startup, PassesTheRegistrationOnForAServer) {
   EXPECT_FALSE(start.opened);
   EXPECT_FALSE(start.registration_skipped);
   EXPECT_TRUE(start.registered);
+}
+
+TEST(Startup, WindowQueriesAnswerOnceTheInputContextsAreMade) {
+  // While an input context of libX11's own input method is made, the
+  // window's geometry and attributes are not asked of the X server; once the
+  // window is shown, and every window has made its input context, they are.
+  unsetenv("XMODIFIERS");
+  App app;
+  tcl::Interp& interp = AppProbe::interp(app);
+  interp.call({"update"});
+  const Tk_Window entry = Tk_NameToWindow(interp.get(), ".card1.entry", Tk_MainWindow(interp.get()));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(Tk_IsMapped(entry));
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  ASSERT_NE(XGetGeometry(Tk_Display(entry), Tk_WindowId(entry), &root, &x, &y, &width, &height,
+                         &border, &depth),
+            0);
+  EXPECT_EQ(x, Tk_X(entry));
+  EXPECT_EQ(width, static_cast<unsigned>(Tk_Width(entry)));
+  EXPECT_EQ(height, static_cast<unsigned>(Tk_Height(entry)));
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(Tk_Display(entry), Tk_WindowId(entry), &attributes), 0);
+  EXPECT_EQ(attributes.colormap, Tk_Colormap(entry));
+  EXPECT_EQ(attributes.map_state, IsViewable);
 }
