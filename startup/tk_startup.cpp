@@ -250,14 +250,14 @@ extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root
                                unsigned* width, unsigned* height, unsigned* border,
                                unsigned* depth) {
   static const auto real = next<decltype(&XGetGeometry)>("XGetGeometry");
-  if (display == making_own_ic) return 0;
+  if (making_own_ic && display == making_own_ic) return 0;
   return real(display, drawable, root, x, y, width, height, border, depth);
 }
 
 extern "C" Status XGetWindowAttributes(Display* display, Window window,
                                        XWindowAttributes* attributes) {
   static const auto real = next<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
-  if (display == making_own_ic) return 0;
+  if (making_own_ic && display == making_own_ic) return 0;
   return real(display, window, attributes);
 }
 
