@@ -12,14 +12,12 @@
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
-#include <cstdarg>
+#include "startup/libx11.hpp"
+
 #include <cstdio>
 #include <thread>
-#include <vector>
 #endif
 
 namespace tk_startup {
@@ -67,34 +65,18 @@ bool strict() {
 // The proper fix is in Tk: register only when the open failed.
 namespace {
 
-// libX11's own definition of `name`, which those below stand in for.
-// Returns it; ends the program if there is none, which only a libX11
-// linked in some other way than as a shared library could cause.
-template <class Function>
-Function next(const char* name) {
-  void* real = dlsym(RTLD_NEXT, name);
-  if (!real) {
-    const char* why = dlerror();
-    std::fprintf(stderr, "milmm: libX11's %s not found: %s\n", name, why ? why : "no such symbol");
-    std::abort();
-  }
-  return reinterpret_cast<Function>(real);
-}
-
 bool in_tk_init = false;
 XIM tk_im = nullptr;  // the input method Tk opened while Tk_Init ran, if it kept it
 
 void start_fontconfig();  // below
-void note_input_method(XIM im, bool asked_server);  // below
-void forget_input_method(XIM im);                   // below
 
 }  // namespace
 
 extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* res_class) {
-  static const auto real = next<decltype(&XOpenIM)>("XOpenIM");
+  static const auto real = libx11::next<decltype(&XOpenIM)>("XOpenIM");
   const unsigned long next_request = display ? XNextRequest(display) : 0;
   XIM im = real(display, db, res_name, res_class);
-  if (im) note_input_method(im, XNextRequest(display) != next_request);
+  if (im) libx11::note_input_method(im, XNextRequest(display) != next_request);
   if (in_tk_init) {
     ++tk_startup::im_start.opens;
     tk_im = im;
@@ -104,11 +86,11 @@ extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* r
 }
 
 extern "C" Status XCloseIM(XIM im) {
-  static const auto real = next<decltype(&XCloseIM)>("XCloseIM");
+  static const auto real = libx11::next<decltype(&XCloseIM)>("XCloseIM");
   // Tk closes an input method it has just opened when it finds no style it
   // can use: it has none then.
   if (in_tk_init && im == tk_im) tk_im = nullptr;
-  forget_input_method(im);
+  libx11::forget_input_method(im);
   return real(im);
 }
 
@@ -116,7 +98,7 @@ extern "C" Bool XRegisterIMInstantiateCallback(Display* display, XrmDatabase db,
                                                char* res_class, XIDProc callback,
                                                XPointer client_data) {
   static const auto real =
-      next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
+      libx11::next<decltype(&XRegisterIMInstantiateCallback)>("XRegisterIMInstantiateCallback");
   auto& start = tk_startup::im_start;
   if (in_tk_init && tk_im && !db && !res_name && !res_class) {
     start.registration_skipped = true;
@@ -180,85 +162,10 @@ void intern_tk_atoms(Display* display) {
 
 extern "C" Display* XkbOpenDisplay(const char* name, int* event, int* error, int* major, int* minor,
                                    int* reason) {
-  static const auto real = next<decltype(&XkbOpenDisplay)>("XkbOpenDisplay");
+  static const auto real = libx11::next<decltype(&XkbOpenDisplay)>("XkbOpenDisplay");
   Display* display = real(name, event, error, major, minor, reason);
   if (in_tk_init && display) intern_tk_atoms(display);
   return display;
-}
-
-// 5. Input contexts of libX11's own input method ask the X server nothing.
-//
-// Tk makes an input context for each of its windows on the window's first
-// event (20 here, before the window is shown). Making one, libX11 fills in
-// defaults for the preedit and status attributes: the window's area twice
-// (XGetGeometry) and its colormap twice (XGetWindowAttributes), four round
-// trips. Only an input method server draws preedit or status text and reads
-// them; libX11's own input methods (the locale's Compose table, and Thai)
-// never do. So while an input context of one of those is made, the two calls
-// fail at once, as for a window that is gone, which leaves those defaults
-// unset, and nothing is asked. An input method is libX11's own when opening
-// it sent the X server no request: a server's is reached over the X
-// connection as it opens, and its input contexts are made as before. The
-// proper fix is in libX11: fill in those defaults only for a server.
-namespace {
-
-std::vector<XIM> own_input_methods;          // opened without asking the server
-thread_local Display* making_own_ic = nullptr;  // set while XCreateIC makes one of theirs
-
-void note_input_method(XIM im, bool asked_server) {
-  if (!asked_server) own_input_methods.push_back(im);
-}
-
-void forget_input_method(XIM im) { std::erase(own_input_methods, im); }
-
-bool own(XIM im) {
-  return std::find(own_input_methods.begin(), own_input_methods.end(), im) !=
-         own_input_methods.end();
-}
-
-}  // namespace
-
-// XCreateIC takes name-value pairs up to a null name; they are passed on as
-// they came, followed by nulls, which libX11 never reads past the first.
-extern "C" XIC XCreateIC(XIM im, ...) {
-  static const auto real = next<XIC (*)(XIM, ...)>("XCreateIC");
-  constexpr int most = 16;  // pairs; Tk passes four at most
-  void* words[2 * most] = {};
-  std::va_list list;
-  va_start(list, im);
-  int count = 0;
-  while (void* name = va_arg(list, void*)) {
-    if (count == 2 * most) {
-      std::fprintf(stderr, "milmm: XCreateIC with more than %d values\n", most);
-      std::abort();
-    }
-    words[count++] = name;
-    words[count++] = va_arg(list, void*);
-  }
-  va_end(list);
-  if (own(im)) making_own_ic = XDisplayOfIM(im);
-  XIC ic = real(im, words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7],
-                words[8], words[9], words[10], words[11], words[12], words[13], words[14],
-                words[15], words[16], words[17], words[18], words[19], words[20], words[21],
-                words[22], words[23], words[24], words[25], words[26], words[27], words[28],
-                words[29], words[30], words[31], nullptr);
-  making_own_ic = nullptr;
-  return ic;
-}
-
-extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
-                               unsigned* width, unsigned* height, unsigned* border,
-                               unsigned* depth) {
-  static const auto real = next<decltype(&XGetGeometry)>("XGetGeometry");
-  if (making_own_ic && display == making_own_ic) return 0;
-  return real(display, drawable, root, x, y, width, height, border, depth);
-}
-
-extern "C" Status XGetWindowAttributes(Display* display, Window window,
-                                       XWindowAttributes* attributes) {
-  static const auto real = next<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
-  if (making_own_ic && display == making_own_ic) return 0;
-  return real(display, window, attributes);
 }
 
 namespace {

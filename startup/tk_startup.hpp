@@ -16,7 +16,11 @@
 //    X server instead of one each (X11).
 // 5. The input contexts Tk makes for its windows with libX11's own input
 //    method (no input method server) ask the X server nothing: libX11
-//    would ask four times per window for values only a server reads (X11).
+//    would ask four times per window for values only a server reads (X11,
+//    round_trips.cpp).
+// 6. Xft's colours for the pixels Tk allocated are answered from the
+//    allocations' replies where the colormap cannot change, instead of one
+//    XQueryColor round trip each (X11, round_trips.cpp).
 //
 // Should Tk's scripts not be what the second cut relies on, init() fails
 // and says so; the window then starts Tk the ordinary way (window/app.cpp),

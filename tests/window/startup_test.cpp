@@ -13,7 +13,10 @@
 
 #include <tk.h>
 
+#include "startup/libx11.hpp"  // after gtest: X11 defines None
+
 #include <cstdlib>
+#include <vector>
 
 TEST(Startup, OpensTheInputMethodOnceDuringTkInit) {
   unsetenv("XMODIFIERS");
@@ -64,4 +67,34 @@ TEST(Startup, WindowQueriesAnswerOnceTheInputContextsAreMade) {
   ASSERT_NE(XGetWindowAttributes(Tk_Display(entry), Tk_WindowId(entry), &attributes), 0);
   EXPECT_EQ(attributes.colormap, Tk_Colormap(entry));
   EXPECT_EQ(attributes.map_state, IsViewable);
+}
+
+TEST(Startup, AnswersColoursAsTheServerDoes) {
+  // Xft's colours for the pixels Tk allocated come from the allocations'
+  // replies: the same red, green and blue the server answers for them.
+  unsetenv("XMODIFIERS");
+  App app;
+  tcl::Interp& interp = AppProbe::interp(app);
+  interp.call({"update"});
+  const Tk_Window main = Tk_MainWindow(interp.get());
+  Display* display = Tk_Display(main);
+  const Colormap colormap = Tk_Colormap(main);
+  const auto server = libx11::next<decltype(&XQueryColor)>("XQueryColor");
+  std::vector<unsigned long> pixels{0x010203};  // one Tk never allocated
+  for (const char* name : {"#1a6fb5", "#333333", "#f5f6f8", "#888888", "white", "black"}) {
+    XColor* colour = Tk_GetColor(interp.get(), main, name);
+    ASSERT_NE(colour, nullptr) << name;
+    pixels.push_back(colour->pixel);
+    Tk_FreeColor(colour);
+  }
+  for (const unsigned long pixel : pixels) {
+    XColor ours{}, theirs{};
+    ours.pixel = theirs.pixel = pixel;
+    XQueryColor(display, colormap, &ours);
+    server(display, colormap, &theirs);
+    EXPECT_EQ(ours.red, theirs.red) << std::hex << pixel;
+    EXPECT_EQ(ours.green, theirs.green) << std::hex << pixel;
+    EXPECT_EQ(ours.blue, theirs.blue) << std::hex << pixel;
+    EXPECT_EQ(ours.flags, theirs.flags) << std::hex << pixel;
+  }
 }
