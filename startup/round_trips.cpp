@@ -160,6 +160,9 @@ extern "C" int XCloseDisplay(Display* display) {
 namespace libx11 {
 
 void note_input_method(XIM im, bool asked_server) {
+  // An address once an input method that was never closed may come back as
+  // another: each open decides anew.
+  std::erase(own_input_methods, im);
   if (!asked_server) own_input_methods.push_back(im);
 }
 

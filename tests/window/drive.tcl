@@ -42,9 +42,18 @@ proc drive::start {milmm xwin_helper {errors ""}} {
                 return
             }
         }
+        read $app
+        if {[eof $app]} break
         after 100
     }
-    error "milmm did not show its window"
+    # What it said, if its stderr went to a file, so that the failure shows why.
+    set said ""
+    if {$errors ne "" && [file exists $errors]} {
+        set f [open $errors]; set said [string trim [read $f]]; close $f
+        if {$said ne ""} { set said ": $said" }
+    }
+    if {[eof $app]} { error "milmm ended before it showed its window$said" }
+    error "milmm did not show its window$said"
 }
 
 # Evaluates a query of our own in milmm and gives its result.
