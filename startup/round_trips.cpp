@@ -1,5 +1,5 @@
-// Round trips to the X server that Tk's start makes one at a time and that
-// the window need not wait for: stand-ins for libX11's calls, each passing
+// Round trips to the X server that Tk makes one at a time and that its
+// windows need not wait for: stand-ins for libX11's calls, each passing
 // the call on except where the answer is known not to change anything
 // (X11 only; see tk_startup.hpp for the list).
 #include "startup/libx11.hpp"
