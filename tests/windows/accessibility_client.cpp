@@ -10,6 +10,7 @@
 //   "close"      close milmm's window; this then checks the object it holds
 // Every check prints "ok: ..." or "FAIL: ..."; the last line counts them,
 // and the exit status is 1 if any failed.
+#include "reader_support.hpp"
 #include "uia_ids.hpp"
 
 #include <windows.h>
@@ -21,48 +22,15 @@
 
 namespace {
 
-const wchar_t* const TITLE = L"mil / mm 单位转换工具";
-const std::string PLACEHOLDER = "\u2014";
-
-int passed = 0, failed = 0;
-void check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  (ok ? passed : failed)++;
-}
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-std::string utf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-// A reference to a COM interface, released when it goes.
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
-
-VARIANT self() {
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = CHILDID_SELF;
-  return v;
-}
+using reader::check;
+using reader::failed;
+using reader::passed;
+using reader::PLACEHOLDER;
+using reader::Ref;
+using reader::say;
+using reader::self;
+using reader::TITLE;
+using reader::utf8;
 
 // A BSTR answer of `object`, as UTF-8; "<error 0x...>" when it fails.
 template <class Get>
@@ -107,7 +75,7 @@ void collect(HWND hwnd) {
   if (windows.size() >= objects.size()) return;
   Ref<IAccessible>& object = objects[windows.size()];
   const HRESULT result =
-      AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), object.out());
+      AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible), object.out_any());
   if (SUCCEEDED(result) && object.p) {
     windows.push_back({hwnd, object.p, role_of(object.p), name_of(object.p)});
   } else {
@@ -337,7 +305,7 @@ int main() {
         "EVENT_OBJECT_LOCATIONCHANGE on the mil entry's caret while typing");
   {
     Ref<IAccessible> caret;
-    AccessibleObjectFromWindow(mil_entry->hwnd, static_cast<DWORD>(OBJID_CARET), __uuidof(IAccessible), caret.out());
+    AccessibleObjectFromWindow(mil_entry->hwnd, static_cast<DWORD>(OBJID_CARET), __uuidof(IAccessible), caret.out_any());
     long left = 0, top_px = 0, width = 0, height = 0, entry_left = 0, entry_top = 0, entry_width = 0;
     const bool placed = caret.p && role_of(caret.p) == ROLE_SYSTEM_CARET &&
                         SUCCEEDED(caret->accLocation(&left, &top_px, &width, &height, self())) &&

@@ -7,6 +7,7 @@
 // Text pattern and the MSAA caret.
 #include "accessible/windows/uia.hpp"
 #include "tests/window/app_probe.hpp"
+#include "tests/windows/reader_support.hpp"
 #include "tests/windows/uia_ids.hpp"
 #include "window/app.hpp"
 
@@ -32,36 +33,9 @@ struct Com {
   ~Com() { CoUninitialize(); }
 };
 
-// A COM reference released when it goes.
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  explicit Ref(T* owned) : p(owned) {}
-  Ref(Ref&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** out() { return &p; }
-};
-
-VARIANT self() {
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = CHILDID_SELF;
-  return v;
-}
-
-std::string utf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
+using reader::Ref;
+using reader::self;
+using reader::utf8;
 
 HWND window_of(tcl::Interp& tk, const char* path) {
   return reinterpret_cast<HWND>(std::stoull(tk.call({"winfo", "id", path}).utf8(), nullptr, 0));
@@ -126,14 +100,14 @@ TEST(AccessibleLifetime, ObjectsHeldPastTheirWidgetAndTheInterpreterFailCleanly)
   // What an object is stays as it was (COM asks the same answer of every
   // QueryInterface); what it is asked to do fails as not available.
   Ref<accessible::win::IValueProvider> value_pattern;
-  ASSERT_EQ(entry->QueryInterface(accessible::win::IID_ValueProvider, reinterpret_cast<void**>(value_pattern.out())),
+  ASSERT_EQ(entry->QueryInterface(accessible::win::IID_ValueProvider, value_pattern.out_any()),
             S_OK);
   BSTR text = nullptr;
   EXPECT_EQ(value_pattern->get_Value(&text), uia_id::ELEMENT_NOT_AVAILABLE);
   EXPECT_EQ(text, nullptr);
   Ref<accessible::win::IInvokeProvider> invoke_pattern;
   ASSERT_EQ(button->QueryInterface(accessible::win::IID_InvokeProvider,
-                                   reinterpret_cast<void**>(invoke_pattern.out())),
+                                   invoke_pattern.out_any()),
             S_OK);
   EXPECT_EQ(invoke_pattern->Invoke(), uia_id::ELEMENT_NOT_AVAILABLE);
   void* none = nullptr;
@@ -303,11 +277,11 @@ Ref<ITextProvider> text_pattern(tcl::Interp& tk, const char* path) {
   Ref<ITextProvider> text;
   Ref<IRawElementProviderSimple> provider;
   if (!object.p || FAILED(object->QueryInterface(__uuidof(IRawElementProviderSimple),
-                                                 reinterpret_cast<void**>(provider.out()))))
+                                                 provider.out_any())))
     return text;
   Ref<IUnknown> pattern;
   if (SUCCEEDED(provider->GetPatternProvider(uia_id::TEXT_PATTERN, pattern.out())) && pattern.p)
-    pattern->QueryInterface(accessible::win::IID_TextProvider, reinterpret_cast<void**>(text.out()));
+    pattern->QueryInterface(accessible::win::IID_TextProvider, text.out_any());
   return text;
 }
 
@@ -364,7 +338,7 @@ TEST(AccessibleText, AnEntryIsReadByCharacterThroughTheTextPattern) {
   Ref<IUnknown> first;
   SafeArrayGetElement(selection, &index, first.out());
   SafeArrayDestroy(selection);
-  ASSERT_EQ(first->QueryInterface(accessible::win::IID_TextRangeProvider, reinterpret_cast<void**>(caret.out())), S_OK);
+  ASSERT_EQ(first->QueryInterface(accessible::win::IID_TextRangeProvider, caret.out_any()), S_OK);
   int offset = -1, width = -1;
   caret->CompareEndpoints(Endpoint::start, document.p, Endpoint::start, &offset);
   caret->CompareEndpoints(Endpoint::end, caret.p, Endpoint::start, &width);

@@ -14,6 +14,8 @@
 #include <ole2.h>
 #include <uiautomationclient.h>
 
+#include "reader_support.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -23,42 +25,14 @@
 
 namespace {
 
-const wchar_t* const TITLE = L"mil / mm 单位转换工具";
-const std::string PLACEHOLDER = "\u2014";
-
-int passed = 0, failed = 0;
-void check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  (ok ? passed : failed)++;
-}
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-std::string utf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-// A reference to a COM interface, released when it goes.
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
-  ~Ref() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** out() { return &p; }
-};
+using reader::check;
+using reader::failed;
+using reader::passed;
+using reader::PLACEHOLDER;
+using reader::Ref;
+using reader::say;
+using reader::TITLE;
+using reader::utf8;
 
 std::string name_of(IUIAutomationElement* element) {
   BSTR name = nullptr;
@@ -95,9 +69,10 @@ bool was_heard(const std::string& event, long type, const std::string& name) {
 }
 
 // The handlers live as long as the program: their counts are fixed.
-struct FocusHandler : IUIAutomationFocusChangedEventHandler {
+template <class Interface, const IID& interface_id>
+struct Lasting : Interface {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IUIAutomationFocusChangedEventHandler) {
+    if (iid == IID_IUnknown || iid == interface_id) {
       *out = this;
       return S_OK;
     }
@@ -106,22 +81,15 @@ struct FocusHandler : IUIAutomationFocusChangedEventHandler {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+struct FocusHandler
+    : Lasting<IUIAutomationFocusChangedEventHandler, IID_IUIAutomationFocusChangedEventHandler> {
   HRESULT STDMETHODCALLTYPE HandleFocusChangedEvent(IUIAutomationElement* sender) override {
     record("focus", sender);
     return S_OK;
   }
 };
-struct LiveRegionHandler : IUIAutomationEventHandler {
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IUIAutomationEventHandler) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+struct LiveRegionHandler : Lasting<IUIAutomationEventHandler, IID_IUIAutomationEventHandler> {
   HRESULT STDMETHODCALLTYPE HandleAutomationEvent(IUIAutomationElement* sender, EVENTID event) override {
     if (event == UIA_LiveRegionChangedEventId) record("live", sender);
     return S_OK;
@@ -171,7 +139,7 @@ int main() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   Ref<IUIAutomation> uia;
   const HRESULT created = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_IUIAutomation, reinterpret_cast<void**>(uia.out()));
+                                           IID_IUIAutomation, uia.out_any());
   check(SUCCEEDED(created) && uia.p, "UI Automation's client object (CLSID_CUIAutomation)");
   if (!uia.p) return 1;
 
