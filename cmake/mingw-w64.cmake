@@ -33,9 +33,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPATH=Z:${MILMM_WIN64_PREFIX}/bin"
     "TCL_LIBRARY=Z:${MILMM_WIN64_PREFIX}/lib/tcl8.6" wine)
 
 # One self-contained exe: libstdc++, libgcc and winpthread linked in.
-# No time stamp in the PE header (zero): the same sources link to the same
-# bytes at any time.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # gtest_discover_tests lists a test program's cases when ctest runs rather
 # than after linking, so building needs no Wine.
