@@ -77,7 +77,15 @@ std::string Model::name(const Element& element) const {
     const Element* prompt = find(element.prompt);
     return prompt ? text(*prompt) : std::string();
   }
+  // A reader that reads the result itself (object navigation, where am I,
+  // a live region) hears what is announced, never a bare number or a dash.
+  if (element.role == Role::result) return announcement(element);
   return text(element);
+}
+
+const Element* Model::focus() const {
+  if (!window_exists()) return nullptr;
+  return find(interp_.call({"focus"}).utf8());
 }
 
 std::string Model::text(const Element& element) const {

@@ -110,7 +110,8 @@ class Model {
   // --- Reads: a widget that is gone answers empty, 0 or false -------------
   // The root window's title: the application's name for a reader.
   std::string title() const;
-  // What a reader calls the element: an entry its prompt's text, every
+  // What a reader calls the element: an entry its prompt's text, a result
+  // its announcement ("0.3048 mm", the placeholder's spoken form), every
   // other element its own text.
   std::string name(const Element& element) const;
   // The text the element shows (UTF-8): an entry's contents, a label's or
@@ -127,6 +128,8 @@ class Model {
   Range selection(const Element& element) const;
   // Whether the element has the keyboard focus.
   bool focused(const Element& element) const;
+  // The element with Tk's keyboard focus, or nullptr (none, or "." itself).
+  const Element* focus() const;
   // Whether the element, or with nullptr the root window, still exists.
   bool exists(const Element& element) const { return tk_window(element) != nullptr; }
   bool window_exists() const noexcept { return root_ != nullptr; }

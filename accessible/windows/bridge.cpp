@@ -19,9 +19,10 @@ namespace accessible {
 
 namespace win {
 
-WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window)
+WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window, bool wrapper)
     : bridge(&owner),
       element(element),
+      wrapper(wrapper),
       structure(std::make_unique<tcl::EventHandler>(window, StructureNotifyMask,
                                                     [this](XEvent& event) {
                                                       if (event.type == MapNotify || event.type == ConfigureNotify)
@@ -40,6 +41,7 @@ WindowsBridge::WindowsBridge(tcl::Interp& interp, std::vector<Element> elements)
   for (const Element& element : model_.elements())
     nodes_.push_back(std::make_unique<Node>(*this, &element, model_.tk_window(element)));
   nodes_.push_back(std::make_unique<Node>(*this, nullptr, Tk_MainWindow(interp.get())));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, Tk_MainWindow(interp.get()), true));
   model_.listen([this](const Event& event) { on(event); });
 }
 
@@ -56,6 +58,11 @@ ComPtr<IRawElementProviderSimple> WindowsBridge::provider(const std::string& pat
   IRawElementProviderSimple* provider = node->object->provider();
   provider->AddRef();
   return ComPtr<IRawElementProviderSimple>(provider);
+}
+
+ComPtr<Object> WindowsBridge::focus_object() {
+  const Node* node = node_of(model_.focus());
+  return node ? node->object : ComPtr<Object>();
 }
 
 void WindowsBridge::press_later(const Element& element) {
@@ -76,7 +83,7 @@ void WindowsBridge::attach(Node& node) {
   // The application's window is the wrapper that holds the title bar,
   // which Tk makes when "." is shown, and makes anew when its kind changes
   // (`wm overrideredirect`).
-  if (!node.element) {
+  if (node.wrapper) {
     hwnd = GetAncestor(hwnd, GA_ROOT);
     wchar_t name[32];
     if (!hwnd || !GetClassNameW(hwnd, name, 32) || std::wstring_view(name) != L"TkTopLevel") return;
@@ -86,7 +93,7 @@ void WindowsBridge::attach(Node& node) {
   node.object = Object::make(*this, node.element, hwnd);
   // By the time "." is shown Tk has made all its widgets' windows; one made
   // later is put in its place as it comes.
-  if (!node.element || nodes_.back()->hwnd) {
+  if (node.wrapper || nodes_.back()->hwnd) {
     try {
       stack_in_reading_order(interp_, ".");
     } catch (const std::exception&) {
@@ -115,9 +122,12 @@ void WindowsBridge::forget_window(Node& node) {
 LRESULT WindowsBridge::answer(Node& node, WPARAM wparam, LPARAM lparam) {
   if (!node.object) return 0;
   const LONG id = static_cast<LONG>(lparam);
+  // The caret of "." or the wrapper, which hold Windows' focus, is that of
+  // the entry with Tk's.
+  ComPtr<Object> caret_of = node.element ? node.object : focus_object();
   IAccessible* msaa = id == OBJID_CLIENT ? node.object->accessible()
-                      : id == OBJID_CARET ? node.object->caret()
-                                          : nullptr;
+                      : id == OBJID_CARET && caret_of ? caret_of->caret()
+                                                      : nullptr;
   if (!msaa && id != uia::ROOT_OBJECT_ID) return 0;
   // COM is made ready on this thread the first time a reader asks, and
   // only then.

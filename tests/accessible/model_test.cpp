@@ -141,14 +141,21 @@ TEST_F(ModelTest, ClearTellsEachCardWhoseResultChangedOnce) {
   EXPECT_EQ(after({"::milmm::clear"}), Lines{});
 }
 
-// The placeholder is said as a word; the label keeps showing it.
-TEST_F(ModelTest, ResultsAreAnnouncedWithTheirUnitAndThePlaceholderAsAWord) {
+// The placeholder is said as a word and a value with its unit, in the
+// announcement and in the result's name alike; the label keeps showing
+// the bare value or the dash.
+TEST_F(ModelTest, ResultsAreAnnouncedAndNamedWithTheirUnitAndThePlaceholderAsAWord) {
   EXPECT_EQ(model->announcement(element(MIL_RESULT)), "无结果");
+  EXPECT_EQ(model->name(element(MIL_RESULT)), "无结果");
   EXPECT_EQ(model->text(element(MIL_RESULT)), "\u2014");
   focus(MM_ENTRY);
   keys(MM_ENTRY, {"2", "5", "period", "4"});
   EXPECT_EQ(model->announcement(element(MM_RESULT)), "1000 mil");
+  EXPECT_EQ(model->name(element(MM_RESULT)), "1000 mil");
+  EXPECT_EQ(model->text(element(MM_RESULT)), "1000");
   EXPECT_EQ(model->name(element(MM_ENTRY)), "输入 mm：");
+  // The element with Tk's focus, as a bridge reports it.
+  EXPECT_EQ(model->focus(), &element(MM_ENTRY));
 }
 
 // Characters, not Tcl 8.6's UTF-16 units: "12𝟏𝟎" is four characters, the
