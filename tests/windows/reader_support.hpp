@@ -13,7 +13,8 @@
 namespace reader {
 
 inline const wchar_t* const TITLE = L"mil / mm 单位转换工具";
-inline const std::string PLACEHOLDER = "\u2014";
+// What a result is named while it shows "—": what a reader says for it.
+inline const std::string NO_RESULT = "无结果";
 
 // A COM reference, released when it goes.
 template <class T>

@@ -28,7 +28,7 @@ namespace {
 using reader::check;
 using reader::failed;
 using reader::passed;
-using reader::PLACEHOLDER;
+using reader::NO_RESULT;
 using reader::Ref;
 using reader::say;
 using reader::TITLE;
@@ -163,7 +163,7 @@ int main() {
   };
   const Element* mil_entry = find(EDIT, "输入 mil：");
   const Element* mm_entry = find(EDIT, "输入 mm：");
-  const Element* mil_result = find(TEXT, PLACEHOLDER);
+  const Element* mil_result = find(TEXT, NO_RESULT);
   check(mil_entry && mm_entry && mil_result, "elements for both entries and the mil card's result");
   if (!mil_entry || !mm_entry || !mil_result) return 1;
 
