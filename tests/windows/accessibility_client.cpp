@@ -26,6 +26,7 @@ namespace {
 
 using reader::check;
 using reader::failed;
+using reader::FOCUS_AT_START;
 using reader::NO_RESULT;
 using reader::passed;
 using reader::Ref;
@@ -33,10 +34,6 @@ using reader::say;
 using reader::self;
 using reader::TITLE;
 using reader::utf8;
-
-// Where the keyboard is before the user does anything: Tk's focus at start.
-// Tk 8.6 starts with it on "." itself, so a reader finds the window.
-const std::string FOCUS_AT_START = utf8(TITLE);
 
 // A BSTR answer of `object`, as UTF-8; "<error 0x...>" when it fails.
 template <class Get>
