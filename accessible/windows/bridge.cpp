@@ -19,6 +19,16 @@ namespace accessible {
 
 namespace win {
 
+namespace {
+
+// Posted to "." to tell the focus once the message at hand is done.
+UINT raise_focus_message() {
+  static const UINT message = RegisterWindowMessageW(L"milmm.raise-focus");
+  return message;
+}
+
+}  // namespace
+
 WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window, bool wrapper)
     : bridge(&owner),
       element(element),
@@ -63,6 +73,22 @@ ComPtr<IRawElementProviderSimple> WindowsBridge::provider(const std::string& pat
 ComPtr<Object> WindowsBridge::focus_object() {
   const Node* node = node_of(model_.focus());
   return node ? node->object : ComPtr<Object>();
+}
+
+void WindowsBridge::focus_later() {
+  if (focus_posted_ || !dot().hwnd) return;
+  focus_posted_ = PostMessageW(dot().hwnd, raise_focus_message(), 0, 0);
+}
+
+void WindowsBridge::raise_focus() {
+  // Tk moves its focus back as "." gets Windows' focus (WM_SETFOCUS), after
+  // the system told of ".": telling the widget then makes it the focus a
+  // reader ends on. Until then there is no focus in this window to tell.
+  if (!dot().hwnd || ::GetFocus() != dot().hwnd) return;
+  Node* node = node_of(model_.focus());
+  if (!node || !node->object) return;
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node->object->provider(), uia::FOCUS_CHANGED_EVENT);
 }
 
 void WindowsBridge::press_later(const Element& element) {
@@ -113,6 +139,7 @@ void WindowsBridge::release(Node& node) {
 }
 
 void WindowsBridge::forget_window(Node& node) {
+  if (&node == &dot()) focus_posted_ = false;  // went with the window
   node.hwnd = nullptr;
   node.pending = {};
   if (node.object) node.object->disconnect();
@@ -147,6 +174,15 @@ LRESULT WindowsBridge::answer(Node& node, WPARAM wparam, LPARAM lparam) {
 LRESULT CALLBACK WindowsBridge::on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                            DWORD_PTR data) noexcept {
   auto& node = *reinterpret_cast<Node*>(data);
+  if (message == raise_focus_message() && &node == &node.bridge->dot()) {
+    node.bridge->focus_posted_ = false;
+    try {
+      node.bridge->raise_focus();
+    } catch (...) {
+      // The widget went as it was read: nothing left to tell.
+    }
+    return 0;
+  }
   if (message == WM_GETOBJECT) {
     // Nothing may unwind through the system's frames: an object that
     // cannot be made is no answer, and the window answers for itself.

@@ -72,7 +72,11 @@ class WindowsBridge final : public Bridge, public Host {
   void on(const Event& event);
   // Raises what the nodes have pending, once the model's look is done.
   void raise_pending();
-  void focused(Node& node);
+  // Tk's focus moved (a click, Tab, or the window active again): the
+  // element with it is told once the message at hand is done, so after
+  // the system's own focus event for ".", which names only the window.
+  void focus_later();
+  void raise_focus();
   void text_selection_changed(Node& node, bool caret, bool selection);
   void value_changed(Node& node);
   void announce(Node& node, const std::string& text);
@@ -81,6 +85,8 @@ class WindowsBridge final : public Bridge, public Host {
   Model model_;  // before the nodes that use it, so destroyed after them
   // The elements' in order, then "."'s, then the wrapper's.
   std::vector<std::unique_ptr<Node>> nodes_;
+  Node& dot() { return *nodes_[nodes_.size() - 2]; }
+  bool focus_posted_ = false;
   bool com_tried_ = false;
   bool com_initialised_ = false;
   tcl::IdleCall raise_later_{[this] { raise_pending(); }};  // last: cancelled first

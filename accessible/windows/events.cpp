@@ -51,7 +51,7 @@ void WindowsBridge::on(const Event& event) {
             if constexpr (std::is_same_v<Told, event::Destroyed>) release(*node);
             if (!node->object) return;  // no window yet, or no more
             if constexpr (std::is_same_v<Told, event::FocusChanged>) {
-              if (told.focused) focused(*node);
+              if (told.focused) focus_later();
               return;
             } else if constexpr (std::is_same_v<Told, event::CaretMoved>) {
               node->pending.caret = true;
@@ -91,11 +91,6 @@ void WindowsBridge::raise_pending() {
       // The widget went as it was read: nothing left to tell of it.
     }
   }
-}
-
-void WindowsBridge::focused(Node& node) {
-  NotifyWinEvent(EVENT_OBJECT_FOCUS, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
-  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node.object->provider(), uia::FOCUS_CHANGED_EVENT);
 }
 
 void WindowsBridge::text_selection_changed(Node& node, bool caret, bool selection) {

@@ -18,6 +18,7 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,7 +112,10 @@ struct Event {
 };
 std::vector<Event> events;
 void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
-  std::string name;
+  // Kept in the order heard: asking for the object lets the next event in
+  // while this one waits for its answer.
+  const size_t at = events.size();
+  events.push_back({event, hwnd, object, {}});
   if (event == EVENT_OBJECT_FOCUS) {
     Ref<IAccessible> focused;
     VARIANT id;
@@ -121,12 +125,11 @@ void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG 
         focused.p) {
       BSTR text = nullptr;
       focused->get_accName(id, &text);
-      name = utf8(text);
+      events[at].name = utf8(text);
       SysFreeString(text);
     }
     VariantClear(&id);
   }
-  events.push_back({event, hwnd, object, name});
 }
 // The names of the focus events heard from event `since` on.
 std::vector<std::string> focus_events(size_t since) {
@@ -462,6 +465,28 @@ int main() {
   for (const Event& e : events)
     if (e.event == EVENT_OBJECT_VALUECHANGE && e.hwnd != mil_entry->hwnd && e.hwnd != mm_entry->hwnd) ++label_values;
   check(label_values == 0, "no EVENT_OBJECT_VALUECHANGE but the entries', found " + std::to_string(label_values));
+  // Another window comes to the front and goes back behind milmm's, as
+  // Alt+Tab away and back does: the focus is told again on its return.
+  {
+    HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    check(wait_until([&] { return GetForegroundWindow() == other; }), "another window comes to the front");
+    mark = events.size();
+    SetForegroundWindow(top);
+    check(wait_until([&] { return GetForegroundWindow() == top; }), "milmm's window comes back to the front");
+    // Its focus event, once all that came before has been heard.
+    check(wait_until([&] { return !focus_events(mark).empty() && focus_events(mark).back() == "输入 mil："; }),
+          "EVENT_OBJECT_FOCUS on the mil entry when milmm's window is active again");
+    // The system tells of "." first, which names the window; the entry
+    // comes last, as the focus a reader ends on.
+    moved_to("milmm's window active again", "输入 mil：", true, SIZE_MAX);
+    const std::vector<std::string> heard = focus_events(mark);
+    say("msaa: milmm's window active again: focus events heard: " + joined(heard));
+    check(!heard.empty() && heard.back() == "输入 mil：",
+          "milmm's window active again: the last focus event names \"输入 mil：\"");
+    DestroyWindow(other);
+  }
   UnhookWinEvent(hook);
 
   // --- A value set by a client, then Clear pressed by one ---------------------
