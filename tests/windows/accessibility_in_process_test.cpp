@@ -2,9 +2,9 @@
 // that they reach the objects themselves, not a proxy a dead server would
 // fail, and so that UI Automation's events, which Wine cannot deliver to a
 // client, can be counted as the bridge raises them (uia.hpp's replace):
-// objects held past their widget, the window's wrapper remade, each result
-// told once with its unit, and the entries read by character through the
-// Text pattern and the MSAA caret.
+// objects held past their widget, the window's wrapper remade, the focus
+// the window gives as Tk's moves, each result told once with its unit, and
+// the entries read by character through the Text pattern and the MSAA caret.
 #include "accessible/windows/uia.hpp"
 #include "tests/window/app_probe.hpp"
 #include "tests/windows/reader_support.hpp"
