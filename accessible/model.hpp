@@ -18,6 +18,7 @@
 
 #include <tk.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,6 +140,21 @@ class Model {
   std::optional<Box> screen_box(const Element* element) const;
   // Tk's window of the element, or nullptr once it is gone.
   Tk_Window tk_window(const Element& element) const;
+  // Tk's window of the element, or with nullptr the root window's.
+  Tk_Window tk_window(const Element* element) const { return element ? tk_window(*element) : root_; }
+
+  // --- The platform's windows, for a bridge that works with them ----------
+  // The platform's handle of the element's (nullptr: the root window's)
+  // window, as `winfo id` gives it (an HWND on Windows); 0 while Tk has not
+  // made it, or once it is gone. Never makes the window.
+  std::uintptr_t native_window(const Element* element) const;
+  // The windows Tk has made inside `path` (toplevels left out), in the
+  // order Tk made them (`winfo children`), each with its path.
+  struct Child {
+    std::string path;
+    std::uintptr_t native;
+  };
+  std::vector<Child> children(const std::string& path) const;
 
   // --- Writes, as a user's typing would; each false if it changed nothing --
   // Puts `text` into an entry at character `at`; an `at` past the end (or

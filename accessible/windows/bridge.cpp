@@ -9,7 +9,6 @@
 #include "accessible/windows/order.hpp"
 
 #include <commctrl.h>
-#include <tkPlatDecls.h>
 
 #include <exception>
 #include <memory>
@@ -47,11 +46,11 @@ WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Windo
       }) {}
 
 WindowsBridge::WindowsBridge(tcl::Interp& interp, std::vector<Element> elements)
-    : interp_(interp), model_(interp, std::move(elements)) {
+    : model_(interp, std::move(elements)) {
   for (const Element& element : model_.elements())
     nodes_.push_back(std::make_unique<Node>(*this, &element, model_.tk_window(element)));
-  nodes_.push_back(std::make_unique<Node>(*this, nullptr, Tk_MainWindow(interp.get())));
-  nodes_.push_back(std::make_unique<Node>(*this, nullptr, Tk_MainWindow(interp.get()), true));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, model_.tk_window(nullptr)));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, model_.tk_window(nullptr), true));
   model_.listen([this](const Event& event) { on(event); });
 }
 
@@ -103,9 +102,9 @@ WindowsBridge::Node* WindowsBridge::node_of(const Element* element) {
 }
 
 void WindowsBridge::attach(Node& node) {
-  Tk_Window window = node.structure ? node.structure->window() : nullptr;
-  if (node.hwnd || !window || Tk_WindowId(window) == None) return;
-  HWND hwnd = Tk_GetHWND(Tk_WindowId(window));
+  if (node.hwnd || !node.structure) return;
+  HWND hwnd = reinterpret_cast<HWND>(model_.native_window(node.element));
+  if (!hwnd) return;
   // The application's window is the wrapper that holds the title bar,
   // which Tk makes when "." is shown, and makes anew when its kind changes
   // (`wm overrideredirect`).
@@ -121,7 +120,7 @@ void WindowsBridge::attach(Node& node) {
   // later is put in its place as it comes.
   if (node.wrapper || nodes_.back()->hwnd) {
     try {
-      stack_in_reading_order(interp_, ".");
+      stack_in_reading_order(model_, ".");
     } catch (const std::exception&) {
       // The window is going as it is shown: no order left to keep.
     }

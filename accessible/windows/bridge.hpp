@@ -81,7 +81,6 @@ class WindowsBridge final : public Bridge, public Host {
   void value_changed(Node& node);
   void announce(Node& node, const std::string& text);
 
-  tcl::Interp& interp_;
   Model model_;  // before the nodes that use it, so destroyed after them
   // The elements' in order, then "."'s, then the wrapper's.
   std::vector<std::unique_ptr<Node>> nodes_;

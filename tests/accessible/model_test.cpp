@@ -158,6 +158,29 @@ TEST_F(ModelTest, ResultsAreAnnouncedAndNamedWithTheirUnitAndThePlaceholderAsAWo
   EXPECT_EQ(model->focus(), &element(MM_ENTRY));
 }
 
+// The platform's windows, as a bridge that works with them reads them: the
+// children of a window in the order the window was built, each with the
+// id `winfo id` gives, toplevels left out.
+TEST_F(ModelTest, GivesTheWindowsTkMadeInTheOrderItMadeThem) {
+  std::vector<std::string> paths;
+  for (const Model::Child& child : model->children(".")) {
+    paths.push_back(child.path);
+    EXPECT_EQ(child.native, std::stoull(tk.call({"winfo", "id", child.path}).utf8(), nullptr, 0)) << child.path;
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{".title", ".card1", ".card2", ".btns", ".tip", ".footer"}));
+  std::vector<std::string> card;
+  for (const Model::Child& child : model->children(".card1")) card.push_back(child.path);
+  EXPECT_EQ(card, (std::vector<std::string>{".card1.prompt", ".card1.entry", ".card1.equals", ".card1.result",
+                                            ".card1.unit"}));
+  EXPECT_EQ(model->native_window(nullptr), std::stoull(tk.call({"winfo", "id", "."}).utf8(), nullptr, 0));
+  EXPECT_EQ(model->native_window(&element(MIL_ENTRY)),
+            std::stoull(tk.call({"winfo", "id", MIL_ENTRY}).utf8(), nullptr, 0));
+  // A toplevel inside is a window of its own, not one to stack.
+  tk.call({"toplevel", ".card1.other"});
+  tk.call({"update"});
+  EXPECT_EQ(model->children(".card1").size(), 5u);
+}
+
 // Characters, not Tcl 8.6's UTF-16 units: "12𝟏𝟎" is four characters, the
 // last two each a surrogate pair to Tk.
 TEST_F(ModelTest, OffsetsCountCharactersBeyondTheBmp) {
