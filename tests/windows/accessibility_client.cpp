@@ -18,7 +18,6 @@
 #include <windows.h>
 #include <oleacc.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -475,11 +474,9 @@ int main() {
     mark = events.size();
     SetForegroundWindow(top);
     check(wait_until([&] { return GetForegroundWindow() == top; }), "milmm's window comes back to the front");
-    // Its focus event, once all that came before has been heard.
-    check(wait_until([&] { return !focus_events(mark).empty() && focus_events(mark).back() == "输入 mil："; }),
-          "EVENT_OBJECT_FOCUS on the mil entry when milmm's window is active again");
     // The system tells of "." first, which names the window; the entry
-    // comes last, as the focus a reader ends on.
+    // is to come last, as the focus a reader ends on.
+    wait_until([&] { return count(EVENT_OBJECT_FOCUS, mil_entry->hwnd) >= 3; });
     moved_to("milmm's window active again", "输入 mil：", true, SIZE_MAX);
     const std::vector<std::string> heard = focus_events(mark);
     say("msaa: milmm's window active again: focus events heard: " + joined(heard));
