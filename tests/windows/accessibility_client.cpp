@@ -361,7 +361,7 @@ int main() {
     const Focus seen = focus_of(thread);
     say("msaa: " + what + ": focus window \"" + seen.window + "\", its accFocus \"" + seen.focus +
         "\", its caret in " + (seen.caret == "none" ? "none" : "\"" + seen.caret + "\"") +
-        "; focus events heard: " + joined(focus_events(mark)));
+        (mark == SIZE_MAX ? "" : "; focus events heard: " + joined(focus_events(mark))));
     check(seen.window == utf8(TITLE) && seen.focus == name,
           what + ": Windows' focus window is the window, named by its title, and its accFocus is \"" + name + "\"");
     check(seen.caret == (caret ? name : "none"),
