@@ -369,7 +369,8 @@ int main() {
     if (mark != SIZE_MAX)
       check(focus_events(mark) == std::vector<std::string>{name}, what + ": one focus event, naming \"" + name + "\"");
   };
-  moved_to("at start", FOCUS_AT_START, false, SIZE_MAX);
+  // An entry has a caret; the window itself none.
+  moved_to("at start", FOCUS_AT_START, FOCUS_AT_START != utf8(TITLE), SIZE_MAX);
 
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
                                        on_event, process, 0, WINEVENT_OUTOFCONTEXT);
@@ -387,7 +388,12 @@ int main() {
     say("key Tab");
     return wait_until([&] { return count(EVENT_OBJECT_FOCUS, to.hwnd) >= heard; });
   };
+  // First into the mm entry, which has no focus at start whichever element
+  // milmm starts in, so that every move below is one.
   size_t mark = events.size();
+  check(click(*mm_entry, 1), "EVENT_OBJECT_FOCUS on the mm entry after a click");
+  moved_to("a click into the mm entry", "输入 mm：", true, mark);
+  mark = events.size();
   check(click(*mil_entry, 1), "EVENT_OBJECT_FOCUS on the mil entry after a click");
   moved_to("a click into the mil entry", "输入 mil：", true, mark);
   check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused");
@@ -422,15 +428,15 @@ int main() {
   check(mil_typed == 2, "typing \"12 \": one EVENT_OBJECT_LIVEREGIONCHANGED per change of the result, none else");
 
   mark = events.size();
-  check(tab(*mm_entry, 1), "EVENT_OBJECT_FOCUS on the mm entry after Tab");
+  check(tab(*mm_entry, 2), "EVENT_OBJECT_FOCUS on the mm entry after Tab");
   moved_to("Tab from the mil entry", "输入 mm：", true, mark);
   mark = events.size();
   check(tab(*clear, 1), "EVENT_OBJECT_FOCUS on Clear after a second Tab");
   moved_to("a second Tab", "清空", false, mark);
 
   mark = events.size();
-  check(click(*mm_entry, 2), "EVENT_OBJECT_FOCUS on the mm entry after a click");
-  moved_to("a click into the mm entry", "输入 mm：", true, mark);
+  check(click(*mm_entry, 3), "EVENT_OBJECT_FOCUS on the mm entry after a click");
+  moved_to("a click into the mm entry after two Tabs", "输入 mm：", true, mark);
   // "25." leaves "25"'s result as it was.
   say("type 25.4");
   check(wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, mm_entry->hwnd) >= 4; }),

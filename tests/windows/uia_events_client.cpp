@@ -194,7 +194,12 @@ int main() {
     check(wait_until([&] { return was_heard("focus", type, name, since); }),
           what + ": a focus change to \"" + name + "\"");
   };
+  // First into the mm entry, which has no focus at start whichever element
+  // milmm starts in, so that every move below is one.
   size_t since = heard_so_far();
+  click(*mm_entry);
+  heard_focus("a click into the mm entry", since, EDIT, "输入 mm：");
+  since = heard_so_far();
   click(*mil_entry);
   heard_focus("a click into the mil entry", since, EDIT, "输入 mil：");
   say("type 12");
@@ -206,7 +211,7 @@ int main() {
   heard_focus("a second Tab", since, UIA_ButtonControlTypeId, "清空");
   since = heard_so_far();
   click(*mm_entry);
-  heard_focus("a click into the mm entry", since, EDIT, "输入 mm：");
+  heard_focus("a click into the mm entry after two Tabs", since, EDIT, "输入 mm：");
 
   size_t live_heard = 0;
   {
