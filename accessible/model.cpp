@@ -77,7 +77,15 @@ std::string Model::name(const Element& element) const {
     const Element* prompt = find(element.prompt);
     return prompt ? text(*prompt) : std::string();
   }
+  // A reader that reads the result itself (object navigation, where am I,
+  // a live region) hears what is announced, never a bare number or a dash.
+  if (element.role == Role::result) return announcement(element);
   return text(element);
+}
+
+const Element* Model::focus() const {
+  if (!window_exists()) return nullptr;
+  return find(interp_.call({"focus"}).utf8());
 }
 
 std::string Model::text(const Element& element) const {
@@ -129,6 +137,35 @@ std::optional<Box> Model::screen_box(const Element* element) const {
   box.width = Tk_Width(window);
   box.height = Tk_Height(window);
   return box;
+}
+
+// --- The platform's windows ----------------------------------------------
+
+namespace {
+
+// `winfo id` of a window Tk has made (it would make one it has not).
+std::uintptr_t id_of(tcl::Interp& interp, Tk_Window window) {
+  if (!window || Tk_WindowId(window) == None) return 0;
+  return std::stoull(interp.call({"winfo", "id", Tk_PathName(window)}).utf8(), nullptr, 0);
+}
+
+}  // namespace
+
+std::uintptr_t Model::native_window(const Element* element) const { return id_of(interp_, tk_window(element)); }
+
+std::vector<Model::Child> Model::children(const std::string& path) const {
+  std::vector<Child> out;
+  if (!root_) return out;
+  const tcl::Obj children = interp_.call({"winfo", "children", path});
+  int count = 0;
+  Tcl_Obj** paths = nullptr;
+  if (Tcl_ListObjGetElements(nullptr, children.get(), &count, &paths) != TCL_OK) return out;
+  for (int i = 0; i < count; ++i) {
+    Tk_Window child = Tk_NameToWindow(interp_.get(), Tcl_GetString(paths[i]), root_);
+    if (!child || Tk_IsTopLevel(child)) continue;
+    if (const std::uintptr_t native = id_of(interp_, child)) out.push_back({Tk_PathName(child), native});
+  }
+  return out;
 }
 
 // --- Writes --------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <tk.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,7 +111,8 @@ class Model {
   // --- Reads: a widget that is gone answers empty, 0 or false -------------
   // The root window's title: the application's name for a reader.
   std::string title() const;
-  // What a reader calls the element: an entry its prompt's text, every
+  // What a reader calls the element: an entry its prompt's text, a result
+  // its announcement ("0.3048 mm", the placeholder's spoken form), every
   // other element its own text.
   std::string name(const Element& element) const;
   // The text the element shows (UTF-8): an entry's contents, a label's or
@@ -127,6 +129,8 @@ class Model {
   Range selection(const Element& element) const;
   // Whether the element has the keyboard focus.
   bool focused(const Element& element) const;
+  // The element with Tk's keyboard focus, or nullptr (none, or "." itself).
+  const Element* focus() const;
   // Whether the element, or with nullptr the root window, still exists.
   bool exists(const Element& element) const { return tk_window(element) != nullptr; }
   bool window_exists() const noexcept { return root_ != nullptr; }
@@ -136,6 +140,21 @@ class Model {
   std::optional<Box> screen_box(const Element* element) const;
   // Tk's window of the element, or nullptr once it is gone.
   Tk_Window tk_window(const Element& element) const;
+  // Tk's window of the element, or with nullptr the root window's.
+  Tk_Window tk_window(const Element* element) const { return element ? tk_window(*element) : root_; }
+
+  // --- The platform's windows, for a bridge that works with them ----------
+  // The platform's handle of the element's (nullptr: the root window's)
+  // window, as `winfo id` gives it (an HWND on Windows); 0 while Tk has not
+  // made it, or once it is gone. Never makes the window.
+  std::uintptr_t native_window(const Element* element) const;
+  // The windows Tk has made inside `path` (toplevels left out), in the
+  // order Tk made them (`winfo children`), each with its path.
+  struct Child {
+    std::string path;
+    std::uintptr_t native;
+  };
+  std::vector<Child> children(const std::string& path) const;
 
   // --- Writes, as a user's typing would; each false if it changed nothing --
   // Puts `text` into an entry at character `at`; an `at` past the end (or

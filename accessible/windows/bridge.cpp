@@ -9,7 +9,6 @@
 #include "accessible/windows/order.hpp"
 
 #include <commctrl.h>
-#include <tkPlatDecls.h>
 
 #include <exception>
 #include <memory>
@@ -19,9 +18,20 @@ namespace accessible {
 
 namespace win {
 
-WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window)
+namespace {
+
+// Posted to "." to tell the focus once the message at hand is done.
+UINT raise_focus_message() {
+  static const UINT message = RegisterWindowMessageW(L"milmm.raise-focus");
+  return message;
+}
+
+}  // namespace
+
+WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window, bool wrapper)
     : bridge(&owner),
       element(element),
+      wrapper(wrapper),
       structure(std::make_unique<tcl::EventHandler>(window, StructureNotifyMask,
                                                     [this](XEvent& event) {
                                                       if (event.type == MapNotify || event.type == ConfigureNotify)
@@ -36,10 +46,11 @@ WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Windo
       }) {}
 
 WindowsBridge::WindowsBridge(tcl::Interp& interp, std::vector<Element> elements)
-    : interp_(interp), model_(interp, std::move(elements)) {
+    : model_(interp, std::move(elements)) {
   for (const Element& element : model_.elements())
     nodes_.push_back(std::make_unique<Node>(*this, &element, model_.tk_window(element)));
-  nodes_.push_back(std::make_unique<Node>(*this, nullptr, Tk_MainWindow(interp.get())));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, model_.tk_window(nullptr)));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, model_.tk_window(nullptr), true));
   model_.listen([this](const Event& event) { on(event); });
 }
 
@@ -58,6 +69,27 @@ ComPtr<IRawElementProviderSimple> WindowsBridge::provider(const std::string& pat
   return ComPtr<IRawElementProviderSimple>(provider);
 }
 
+ComPtr<Object> WindowsBridge::focus_object() {
+  const Node* node = node_of(model_.focus());
+  return node ? node->object : ComPtr<Object>();
+}
+
+void WindowsBridge::focus_later() {
+  if (focus_posted_ || !dot().hwnd) return;
+  focus_posted_ = PostMessageW(dot().hwnd, raise_focus_message(), 0, 0);
+}
+
+void WindowsBridge::raise_focus() {
+  // Tk moves its focus back as "." gets Windows' focus (WM_SETFOCUS), after
+  // the system told of ".": telling the widget then makes it the focus a
+  // reader ends on. Until then there is no focus in this window to tell.
+  if (!dot().hwnd || ::GetFocus() != dot().hwnd) return;
+  Node* node = node_of(model_.focus());
+  if (!node || !node->object) return;
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
+  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node->object->provider(), uia::FOCUS_CHANGED_EVENT);
+}
+
 void WindowsBridge::press_later(const Element& element) {
   if (Node* node = node_of(&element)) node->press.schedule();
 }
@@ -70,13 +102,13 @@ WindowsBridge::Node* WindowsBridge::node_of(const Element* element) {
 }
 
 void WindowsBridge::attach(Node& node) {
-  Tk_Window window = node.structure ? node.structure->window() : nullptr;
-  if (node.hwnd || !window || Tk_WindowId(window) == None) return;
-  HWND hwnd = Tk_GetHWND(Tk_WindowId(window));
+  if (node.hwnd || !node.structure) return;
+  HWND hwnd = reinterpret_cast<HWND>(model_.native_window(node.element));
+  if (!hwnd) return;
   // The application's window is the wrapper that holds the title bar,
   // which Tk makes when "." is shown, and makes anew when its kind changes
   // (`wm overrideredirect`).
-  if (!node.element) {
+  if (node.wrapper) {
     hwnd = GetAncestor(hwnd, GA_ROOT);
     wchar_t name[32];
     if (!hwnd || !GetClassNameW(hwnd, name, 32) || std::wstring_view(name) != L"TkTopLevel") return;
@@ -86,9 +118,9 @@ void WindowsBridge::attach(Node& node) {
   node.object = Object::make(*this, node.element, hwnd);
   // By the time "." is shown Tk has made all its widgets' windows; one made
   // later is put in its place as it comes.
-  if (!node.element || nodes_.back()->hwnd) {
+  if (node.wrapper || nodes_.back()->hwnd) {
     try {
-      stack_in_reading_order(interp_, ".");
+      stack_in_reading_order(model_, ".");
     } catch (const std::exception&) {
       // The window is going as it is shown: no order left to keep.
     }
@@ -106,6 +138,7 @@ void WindowsBridge::release(Node& node) {
 }
 
 void WindowsBridge::forget_window(Node& node) {
+  if (&node == &dot()) focus_posted_ = false;  // went with the window
   node.hwnd = nullptr;
   node.pending = {};
   if (node.object) node.object->disconnect();
@@ -115,9 +148,12 @@ void WindowsBridge::forget_window(Node& node) {
 LRESULT WindowsBridge::answer(Node& node, WPARAM wparam, LPARAM lparam) {
   if (!node.object) return 0;
   const LONG id = static_cast<LONG>(lparam);
+  // The caret of "." or the wrapper, which hold Windows' focus, is that of
+  // the entry with Tk's.
+  ComPtr<Object> caret_of = node.element ? node.object : focus_object();
   IAccessible* msaa = id == OBJID_CLIENT ? node.object->accessible()
-                      : id == OBJID_CARET ? node.object->caret()
-                                          : nullptr;
+                      : id == OBJID_CARET && caret_of ? caret_of->caret()
+                                                      : nullptr;
   if (!msaa && id != uia::ROOT_OBJECT_ID) return 0;
   // COM is made ready on this thread the first time a reader asks, and
   // only then.
@@ -137,6 +173,15 @@ LRESULT WindowsBridge::answer(Node& node, WPARAM wparam, LPARAM lparam) {
 LRESULT CALLBACK WindowsBridge::on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                            DWORD_PTR data) noexcept {
   auto& node = *reinterpret_cast<Node*>(data);
+  if (message == raise_focus_message() && &node == &node.bridge->dot()) {
+    node.bridge->focus_posted_ = false;
+    try {
+      node.bridge->raise_focus();
+    } catch (...) {
+      // The widget went as it was read: nothing left to tell.
+    }
+    return 0;
+  }
   if (message == WM_GETOBJECT) {
     // Nothing may unwind through the system's frames: an object that
     // cannot be made is no answer, and the window answers for itself.

@@ -1,5 +1,6 @@
 // The Windows bridge: one Object per element's widget window (and one for
-// the application's window), made once Tk has made the window, and the
+// each of the application's two windows: the wrapper with the title bar
+// and "." inside it), made once Tk has made the window, and the
 // events readers listen for, translated from what the Model tells.
 // bridge.cpp keeps the windows and answers WM_GETOBJECT; events.cpp raises.
 #pragma once
@@ -26,16 +27,18 @@ class WindowsBridge final : public Bridge, public Host {
 
   // Host
   Model& model() override { return model_; }
+  ComPtr<Object> focus_object() override;
   ComPtr<IRawElementProviderSimple> provider(const std::string& path) override;
   void press_later(const Element& element) override;
 
  private:
-  // One element's widget (or, with no element, the application's window)
-  // and the window it answers for once Tk has made it.
+  // One element's widget (or, with no element, "." or the wrapper Tk
+  // makes around it) and the window it answers for once Tk has made it.
   struct Node {
-    Node(WindowsBridge& bridge, const Element* element, Tk_Window window);
+    Node(WindowsBridge& bridge, const Element* element, Tk_Window window, bool wrapper = false);
     WindowsBridge* bridge;
     const Element* element;
+    bool wrapper;
     HWND hwnd = nullptr;
     ComPtr<Object> object;
     // Mapped or moved: Tk's window exists now (attach).
@@ -69,14 +72,20 @@ class WindowsBridge final : public Bridge, public Host {
   void on(const Event& event);
   // Raises what the nodes have pending, once the model's look is done.
   void raise_pending();
-  void focused(Node& node);
+  // Tk's focus moved (a click, Tab, or the window active again): the
+  // element with it is told once the message at hand is done, so after
+  // the system's own focus event for ".", which names only the window.
+  void focus_later();
+  void raise_focus();
   void text_selection_changed(Node& node, bool caret, bool selection);
   void value_changed(Node& node);
   void announce(Node& node, const std::string& text);
 
-  tcl::Interp& interp_;
   Model model_;  // before the nodes that use it, so destroyed after them
-  std::vector<std::unique_ptr<Node>> nodes_;  // the elements' in order, then the window's
+  // The elements' in order, then "."'s, then the wrapper's.
+  std::vector<std::unique_ptr<Node>> nodes_;
+  Node& dot() { return *nodes_[nodes_.size() - 2]; }
+  bool focus_posted_ = false;
   bool com_tried_ = false;
   bool com_initialised_ = false;
   tcl::IdleCall raise_later_{[this] { raise_pending(); }};  // last: cancelled first

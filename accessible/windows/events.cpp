@@ -14,8 +14,14 @@ namespace accessible::win {
 
 namespace {
 
-// The one activity every result's notification belongs to: with
-// ImportantMostRecent, a reader keeps only the latest of a burst of them.
+// The one activity every result's notification belongs to, processed
+// CurrentThenMostRecent: a reader finishes what it is saying (the echo of
+// the key just typed), then says the latest of a burst. NVDA 2024.4 cancels
+// speech before ImportantMostRecent and MostRecent notifications
+// (NVDAObjects/UIA/__init__.py 2435-2441), which would cut that echo; it
+// merges notifications of one element, kind, processing and activity itself
+// (nvdaHelper/local/UIAEventLimiter/eventRecord.h 62-82), and each key press
+// interrupts speech (keyboardHandler.py 582), so a burst needs no cancel.
 constexpr const wchar_t* ACTIVITY = L"DisplayUpdated";
 
 void raise_property(const Uia& uia, IRawElementProviderSimple* provider, int property, const std::string& now) {
@@ -37,14 +43,15 @@ void WindowsBridge::on(const Event& event) {
         [this](const auto& told) {
           using Told = std::decay_t<decltype(told)>;
           if constexpr (std::is_same_v<Told, event::WindowDestroyed>) {
-            release(*nodes_.back());
+            for (const auto& node : nodes_)
+              if (!node->element) release(*node);
           } else {
             Node* node = node_of(told.element);
             if (!node) return;
             if constexpr (std::is_same_v<Told, event::Destroyed>) release(*node);
             if (!node->object) return;  // no window yet, or no more
             if constexpr (std::is_same_v<Told, event::FocusChanged>) {
-              if (told.focused) focused(*node);
+              if (told.focused) focus_later();
               return;
             } else if constexpr (std::is_same_v<Told, event::CaretMoved>) {
               node->pending.caret = true;
@@ -52,6 +59,9 @@ void WindowsBridge::on(const Event& event) {
               node->pending.selection = true;
             } else if constexpr (std::is_same_v<Told, event::TextInserted> ||
                                  std::is_same_v<Told, event::TextRemoved>) {
+              // Only an entry has a value; a result's new text is its new
+              // name, told with its announcement.
+              if (told.element->role != Role::entry) return;
               node->pending.value = true;
             } else if constexpr (std::is_same_v<Told, event::Announced>) {
               node->pending.announcement = told.text;
@@ -83,11 +93,6 @@ void WindowsBridge::raise_pending() {
   }
 }
 
-void WindowsBridge::focused(Node& node) {
-  NotifyWinEvent(EVENT_OBJECT_FOCUS, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
-  if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node.object->provider(), uia::FOCUS_CHANGED_EVENT);
-}
-
 void WindowsBridge::text_selection_changed(Node& node, bool caret, bool selection) {
   // MSAA tells the caret and the selection apart; UIA has one event for
   // both.
@@ -105,6 +110,11 @@ void WindowsBridge::value_changed(Node& node) {
 
 void WindowsBridge::announce(Node& node, const std::string& text) {
   NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
+  // For MSAA readers, a polite live region (its LiveSetting is UIA's, on
+  // the same object) that speaks its new name. NVDA drops MSAA events of a
+  // window with a UIA provider, and UI Automation turns no WinEvent of such
+  // a window into its own, so UIA readers hear the notification alone.
+  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, node.hwnd, OBJID_CLIENT, CHILDID_SELF);
   const Uia* uia = Uia::loaded();
   if (!uia) return;  // no UIA client has asked: nobody to tell
   IRawElementProviderSimple* provider = node.object->provider();
@@ -112,7 +122,7 @@ void WindowsBridge::announce(Node& node, const std::string& text) {
   if (uia->RaiseNotificationEvent) {
     BSTR spoken = bstr(text);
     BSTR activity = SysAllocString(ACTIVITY);
-    uia->RaiseNotificationEvent(provider, uia::NOTIFICATION_KIND_OTHER, uia::NOTIFICATION_IMPORTANT_MOST_RECENT,
+    uia->RaiseNotificationEvent(provider, uia::NOTIFICATION_KIND_OTHER, uia::NOTIFICATION_CURRENT_THEN_MOST_RECENT,
                                 spoken, activity);
     SysFreeString(activity);
     SysFreeString(spoken);

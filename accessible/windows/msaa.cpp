@@ -124,7 +124,16 @@ HRESULT Object::get_accFocus(VARIANT* out) {
   VariantInit(out);
   if (!host_) return CO_E_OBJNOTCONNECTED;
   return guarded([&] {
-    if (element_ && model().focused(*element_)) set_int(out, CHILDID_SELF);
+    if (element_) {
+      if (model().focused(*element_)) set_int(out, CHILDID_SELF);
+    } else if (ComPtr<Object> focus = host_->focus_object()) {
+      // The window's focus is the widget with Tk's focus, wherever
+      // Windows' own focus is.
+      out->vt = VT_DISPATCH;
+      out->pdispVal = focus.release()->accessible();
+    } else if (::GetFocus() == hwnd_) {
+      set_int(out, CHILDID_SELF);  // "." itself, as Tk starts
+    }
     return S_OK;
   });
 }

@@ -50,6 +50,10 @@ HRESULT Object::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IAccessible*>(this);
   } else if (iid == __uuidof(IRawElementProviderSimple)) {
     *out = static_cast<IRawElementProviderSimple*>(this);
+  } else if (iid == __uuidof(IRawElementProviderFragment)) {
+    *out = static_cast<IRawElementProviderFragment*>(this);
+  } else if (iid == __uuidof(IRawElementProviderFragmentRoot)) {
+    *out = static_cast<IRawElementProviderFragmentRoot*>(this);
   } else if (iid == IID_ValueProvider && is(Role::entry)) {
     *out = static_cast<IValueProvider*>(this);
   } else if (iid == IID_TextProvider && is(Role::entry)) {
@@ -155,6 +159,74 @@ HRESULT Object::get_HostRawElementProvider(IRawElementProviderSimple** out) {
   if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
   const Uia* functions = Uia::loaded();
   return functions ? functions->HostProviderFromHwnd(hwnd_, out) : E_FAIL;
+}
+
+// --- IRawElementProviderFragment, IRawElementProviderFragmentRoot -----------
+
+HRESULT Object::Navigate(NavigateDirection, IRawElementProviderFragment** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  // Parent, siblings and children are windows: UI Automation finds them.
+  return host_ ? S_OK : uia::ELEMENT_NOT_AVAILABLE;
+}
+
+HRESULT Object::GetRuntimeId(SAFEARRAY** id) {
+  if (!id) return E_POINTER;
+  *id = nullptr;  // the root of a window: UI Automation makes it from the window
+  return host_ ? S_OK : uia::ELEMENT_NOT_AVAILABLE;
+}
+
+HRESULT Object::get_BoundingRectangle(UiaRect* out) {
+  if (!out) return E_POINTER;
+  *out = {};
+  if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
+  RECT rect;
+  if (!GetWindowRect(hwnd_, &rect)) return E_FAIL;
+  *out = {static_cast<double>(rect.left), static_cast<double>(rect.top), static_cast<double>(rect.right - rect.left),
+          static_cast<double>(rect.bottom - rect.top)};
+  return S_OK;
+}
+
+HRESULT Object::GetEmbeddedFragmentRoots(SAFEARRAY** roots) {
+  if (!roots) return E_POINTER;
+  *roots = nullptr;
+  return host_ ? S_OK : uia::ELEMENT_NOT_AVAILABLE;
+}
+
+HRESULT Object::SetFocus() {
+  if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
+  return guarded([&] {
+    // As a click would; the window itself takes no focus of its own.
+    if (element_ && kind_of(element_).focusable) model().focus(*element_);
+    return S_OK;
+  });
+}
+
+HRESULT Object::get_FragmentRoot(IRawElementProviderFragmentRoot** root) {
+  if (!root) return E_POINTER;
+  *root = nullptr;
+  if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
+  *root = static_cast<IRawElementProviderFragmentRoot*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT Object::ElementProviderFromPoint(double, double, IRawElementProviderFragment** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;  // each widget is a window: UI Automation finds it by the point
+  return host_ ? S_OK : uia::ELEMENT_NOT_AVAILABLE;
+}
+
+HRESULT Object::GetFocus(IRawElementProviderFragment** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!host_) return uia::ELEMENT_NOT_AVAILABLE;
+  if (element_) return S_OK;  // a widget has nothing inside to focus
+  return guarded([&] {
+    if (ComPtr<Object> focus = host_->focus_object())
+      *out = static_cast<IRawElementProviderFragment*>(focus.release());
+    return S_OK;
+  });
 }
 
 }  // namespace accessible::win

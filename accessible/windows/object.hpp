@@ -19,10 +19,14 @@
 
 namespace accessible::win {
 
+class Object;
+
 // What an object asks of the bridge that made it.
 class Host {
  public:
   virtual Model& model() = 0;
+  // The object of the element with Tk's keyboard focus, if it has one yet.
+  virtual ComPtr<Object> focus_object() = 0;
   // The UIA provider of the element of Tk path `path`, if it has one yet.
   virtual ComPtr<IRawElementProviderSimple> provider(const std::string& path) = 0;
   // Runs the button's action once the caller has had its answer.
@@ -33,9 +37,14 @@ class Host {
 };
 
 // One widget's window to MSAA and UIA; `element` is nullptr for the
-// application's window, named by its title.
+// application's window, named by its title: the wrapper that holds the
+// title bar and "." inside it, which keeps Windows' keyboard focus
+// whichever widget has Tk's. So a window's object gives the element with
+// Tk's focus as its focus (MSAA's accFocus, UIA's GetFocus).
 class Object final : public IAccessible,
                      public IRawElementProviderSimple,
+                     public IRawElementProviderFragment,
+                     public IRawElementProviderFragmentRoot,
                      public IValueProvider,
                      public IInvokeProvider,
                      public ITextProvider,
@@ -98,6 +107,18 @@ class Object final : public IAccessible,
   HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID pattern, IUnknown** out) override;
   HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override;
   HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override;
+
+  // IRawElementProviderFragment, IRawElementProviderFragmentRoot
+  // (object.cpp): every element is the root of its own window, which UI
+  // Automation walks through the windows; a window's root gives the focus.
+  HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction, IRawElementProviderFragment** out) override;
+  HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** id) override;
+  HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* rect) override;
+  HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** roots) override;
+  HRESULT STDMETHODCALLTYPE SetFocus() override;
+  HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** root) override;
+  HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) override;
+  HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** out) override;
 
   // IValueProvider, entries (value.cpp)
   HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) override;

@@ -1,7 +1,7 @@
 // The order a reader walks the window in.
 #pragma once
 
-#include "tcl/tcl.hpp"
+#include "accessible/model.hpp"
 
 #include <string>
 
@@ -14,6 +14,6 @@ namespace accessible::win {
 // in the order Tk made them (`winfo children`), first on top: the order a
 // sighted user reads them in. Tk's own order, which Tab follows, stays as
 // it was; siblings here never overlap, so no pixel changes.
-void stack_in_reading_order(tcl::Interp& interp, const std::string& parent);
+void stack_in_reading_order(const Model& model, const std::string& parent);
 
 }  // namespace accessible::win

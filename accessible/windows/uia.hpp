@@ -40,7 +40,7 @@ constexpr int LIVE_OFF = 0;
 constexpr int LIVE_POLITE = 1;
 // A notification's kind and processing
 constexpr int NOTIFICATION_KIND_OTHER = 4;
-constexpr int NOTIFICATION_IMPORTANT_MOST_RECENT = 1;
+constexpr int NOTIFICATION_CURRENT_THEN_MOST_RECENT = 4;
 // The object id a UIA client sends with WM_GETOBJECT (UiaRootObjectId)
 constexpr LONG ROOT_OBJECT_ID = -25;
 // Errors

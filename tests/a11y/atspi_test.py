@@ -23,6 +23,8 @@ MILMM, XWIN = sys.argv[1:3]
 RUNNER = sys.argv[3:]
 TITLE = "mil / mm 单位转换工具"
 DASH = "\u2014"
+# What a result is named while it shows the dash: what is said for it.
+NO_RESULT = "无结果"
 # libatspi's name for the role: "push button" up to at-spi2-core 2.46,
 # "button" from 2.56 on.
 PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
@@ -171,9 +173,9 @@ def main():
             by_name.setdefault(child.name, []).append(child)
         expect("elements", [(c.getRoleName(), c.name) for c in frame], [
             ("label", "mil ⇄ mm 英制 / 公制转换"),
-            ("label", "输入 mil："), ("entry", "输入 mil："), ("label", "= "), ("label", DASH),
+            ("label", "输入 mil："), ("entry", "输入 mil："), ("label", "= "), ("label", NO_RESULT),
             ("label", "mm"),
-            ("label", "输入 mm："), ("entry", "输入 mm："), ("label", "= "), ("label", DASH),
+            ("label", "输入 mm："), ("entry", "输入 mm："), ("label", "= "), ("label", NO_RESULT),
             ("label", "mil"),
             (PUSH_BUTTON, "清空"),
             ("label", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）"),
@@ -208,7 +210,7 @@ def main():
 
         mark = len(heard)
         # Each edit told once: its insertion, its result, its description.
-        for digit, result in (("1", "0.0254"), ("2", "0.3048")):
+        for digit, result in (("1", "0.0254 mm"), ("2", "0.3048 mm")):
             step = len(heard)
             subprocess.run(["xdotool", "type", digit], check=True)
             wait_for(result, lambda: mil_result.name == result)
@@ -218,14 +220,15 @@ def main():
         text = mil_entry.queryText()
         expect("mil entry text", text.getText(0, -1), "12")
         expect("mil entry caret", text.caretOffset, 2)
-        expect("mil result name", mil_result.name, "0.3048")
+        # The label's name is what is said; its text is what it shows.
+        expect("mil result name", mil_result.name, "0.3048 mm")
         expect("mil result text", mil_result.queryText().getText(0, -1), "0.3048")
         expect("mil entry description", mil_entry.description, "0.3048 mm")
         pump(2 if RUNNER else 0.3)
         expect("entry text from its events", replay("", heard_since(
             mark, "object:text-changed", "输入 mil：", "entry")), "12")
         expect("last result name heard", [e[4] for e in heard_since(
-            mark, "object:property-change:accessible-name", role="label")][-1:], ["0.3048"])
+            mark, "object:property-change:accessible-name", role="label")][-1:], ["0.3048 mm"])
         expect("result text from its events", replay(DASH, heard_since(
             mark, "object:text-changed", role="label")), "0.3048")
         expect("last entry description heard", [e[4] for e in heard_since(
@@ -252,7 +255,7 @@ def main():
         expect("characters", text.characterCount, 4)
         expect("caret after 12𝟏𝟎", text.caretOffset, 4)
         expect("third character", text.getText(2, 3), "𝟏")
-        expect("mil result of 12𝟏𝟎", wait_for("30.734", lambda: mil_result.name == "30.734"), True)
+        expect("mil result of 12𝟏𝟎", wait_for("30.734", lambda: mil_result.name == "30.734 mm"), True)
 
         mark = len(heard)
         subprocess.run(["xdotool", "key", "Tab"], check=True)
@@ -264,18 +267,19 @@ def main():
             mark, "object:state-changed:focused")], [("输入 mil：", 0), ("输入 mm：", 1)])
 
         subprocess.run(["xdotool", "type", "--delay", "30", "5"], check=True)
-        wait_for("mm result", lambda: mm_result.name == "196.850394")
-        expect("mm result of 5", mm_result.name, "196.850394")
+        wait_for("mm result", lambda: mm_result.name == "196.850394 mil")
+        expect("mm result of 5", mm_result.name, "196.850394 mil")
         pump(2 if RUNNER else 0.3)
 
         mark = len(heard)
         action = clear.queryAction()
         expect("Clear's action", (action.nActions, action.getName(0)), (1, "click"))
         action.doAction(0)
-        wait_for("cleared", lambda: mil_result.name == DASH)
+        wait_for("cleared", lambda: mil_result.name == NO_RESULT)
         expect("mil entry after Clear", mil_entry.queryText().getText(0, -1), "")
-        expect("mil result after Clear", mil_result.name, DASH)
-        expect("mm result after Clear", mm_result.name, DASH)
+        expect("mil result after Clear", mil_result.name, NO_RESULT)
+        expect("mil result text after Clear", mil_result.queryText().getText(0, -1), DASH)
+        expect("mm result after Clear", mm_result.name, NO_RESULT)
         pump(2 if RUNNER else 0.3)
         expect("Clear's text removal heard", [e[4] for e in heard_since(
             mark, "object:text-changed:delete", "输入 mil：")], ["12𝟏𝟎"])

@@ -141,14 +141,44 @@ TEST_F(ModelTest, ClearTellsEachCardWhoseResultChangedOnce) {
   EXPECT_EQ(after({"::milmm::clear"}), Lines{});
 }
 
-// The placeholder is said as a word; the label keeps showing it.
-TEST_F(ModelTest, ResultsAreAnnouncedWithTheirUnitAndThePlaceholderAsAWord) {
+// The placeholder is said as a word and a value with its unit, in the
+// announcement and in the result's name alike; the label keeps showing
+// the bare value or the dash.
+TEST_F(ModelTest, ResultsAreAnnouncedAndNamedWithTheirUnitAndThePlaceholderAsAWord) {
   EXPECT_EQ(model->announcement(element(MIL_RESULT)), "无结果");
+  EXPECT_EQ(model->name(element(MIL_RESULT)), "无结果");
   EXPECT_EQ(model->text(element(MIL_RESULT)), "\u2014");
   focus(MM_ENTRY);
   keys(MM_ENTRY, {"2", "5", "period", "4"});
   EXPECT_EQ(model->announcement(element(MM_RESULT)), "1000 mil");
+  EXPECT_EQ(model->name(element(MM_RESULT)), "1000 mil");
+  EXPECT_EQ(model->text(element(MM_RESULT)), "1000");
   EXPECT_EQ(model->name(element(MM_ENTRY)), "输入 mm：");
+  // The element with Tk's focus, as a bridge reports it.
+  EXPECT_EQ(model->focus(), &element(MM_ENTRY));
+}
+
+// The platform's windows, as a bridge that works with them reads them: the
+// children of a window in the order the window was built, each with the
+// id `winfo id` gives, toplevels left out.
+TEST_F(ModelTest, GivesTheWindowsTkMadeInTheOrderItMadeThem) {
+  std::vector<std::string> paths;
+  for (const Model::Child& child : model->children(".")) {
+    paths.push_back(child.path);
+    EXPECT_EQ(child.native, std::stoull(tk.call({"winfo", "id", child.path}).utf8(), nullptr, 0)) << child.path;
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{".title", ".card1", ".card2", ".btns", ".tip", ".footer"}));
+  std::vector<std::string> card;
+  for (const Model::Child& child : model->children(".card1")) card.push_back(child.path);
+  EXPECT_EQ(card, (std::vector<std::string>{".card1.prompt", ".card1.entry", ".card1.equals", ".card1.result",
+                                            ".card1.unit"}));
+  EXPECT_EQ(model->native_window(nullptr), std::stoull(tk.call({"winfo", "id", "."}).utf8(), nullptr, 0));
+  EXPECT_EQ(model->native_window(&element(MIL_ENTRY)),
+            std::stoull(tk.call({"winfo", "id", MIL_ENTRY}).utf8(), nullptr, 0));
+  // A toplevel inside is a window of its own, not one to stack.
+  tk.call({"toplevel", ".card1.other"});
+  tk.call({"update"});
+  EXPECT_EQ(model->children(".card1").size(), 5u);
 }
 
 // Characters, not Tcl 8.6's UTF-16 units: "12𝟏𝟎" is four characters, the

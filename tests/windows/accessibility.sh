@@ -40,6 +40,7 @@ while IFS= read -r line; do
       xdotool mousemove "$x" "$y" click 1 </dev/null
       ;;
     "type "*) xdotool type --delay 50 "${line#type }" </dev/null ;;
+    "key "*) xdotool key "${line#key }" </dev/null ;;
     close)
       closed=1
       wine taskkill /im milmm.exe </dev/null >/dev/null 2>&1

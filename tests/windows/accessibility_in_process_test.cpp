@@ -2,9 +2,9 @@
 // that they reach the objects themselves, not a proxy a dead server would
 // fail, and so that UI Automation's events, which Wine cannot deliver to a
 // client, can be counted as the bridge raises them (uia.hpp's replace):
-// objects held past their widget, the window's wrapper remade, each result
-// told once with its unit, and the entries read by character through the
-// Text pattern and the MSAA caret.
+// objects held past their widget, the window's wrapper remade, the focus
+// the window gives as Tk's moves, each result told once with its unit, and
+// the entries read by character through the Text pattern and the MSAA caret.
 #include "accessible/windows/uia.hpp"
 #include "tests/window/app_probe.hpp"
 #include "tests/windows/reader_support.hpp"
@@ -150,6 +150,77 @@ TEST(AccessibleLifetime, TheWindowsObjectFollowsTheWrapperTkRemakes) {
   EXPECT_EQ(name_of(entry_object.p), "输入 mil：");
 }
 
+// --- Where the keyboard is ---------------------------------------------------
+// Tk keeps Windows' keyboard focus on "." whichever widget has its own, so a
+// reader that asks the focus window (or the wrapper around it) for its focus
+// must be given that widget: MSAA's accFocus, UI Automation's GetFocus, and
+// the caret of the focus window, which is the entry's.
+TEST(AccessibleFocus, TheWindowGivesTheWidgetWithTksFocus) {
+  Com com;
+  App app;
+  tcl::Interp& tk = AppProbe::interp(app);
+  tk.call({"update"});
+  const HWND dot = window_of(tk, ".");
+  const HWND wrapper = GetAncestor(dot, GA_ROOT);
+  ASSERT_NE(dot, wrapper);
+  const struct {
+    const char* path;
+    std::string name;
+    bool caret;  // only an entry has one
+  } steps[] = {
+      {".card1.entry", "输入 mil：", true},
+      {".card2.entry", "输入 mm：", true},
+      {".btns.clear", "清空", false},
+  };
+  for (const HWND window : {dot, wrapper}) {
+    SCOPED_TRACE(window == dot ? "\".\"" : "the wrapper");
+    Ref<IAccessible> object(object_of(window));
+    ASSERT_NE(object.p, nullptr);
+    EXPECT_EQ(name_of(object.p), utf8(reader::TITLE));
+    Ref<IRawElementProviderFragmentRoot> root;
+    ASSERT_EQ(object->QueryInterface(__uuidof(IRawElementProviderFragmentRoot), root.out_any()), S_OK);
+    for (const auto& step : steps) {
+      tk.call({"focus", "-force", step.path});
+      tk.call({"update"});
+      VARIANT focus;
+      VariantInit(&focus);
+      ASSERT_EQ(object->get_accFocus(&focus), S_OK) << step.path;
+      std::string msaa_name = "<vt " + std::to_string(focus.vt) + ">";
+      if (focus.vt == VT_DISPATCH) {
+        Ref<IAccessible> focused;
+        if (SUCCEEDED(focus.pdispVal->QueryInterface(__uuidof(IAccessible), focused.out_any())))
+          msaa_name = name_of(focused.p);
+      }
+      VariantClear(&focus);
+      EXPECT_EQ(msaa_name, step.name) << "accFocus with " << step.path << " focused";
+
+      Ref<IRawElementProviderFragment> fragment;
+      ASSERT_EQ(root->GetFocus(fragment.out()), S_OK);
+      std::string uia_name = "<none>";
+      Ref<IRawElementProviderSimple> simple;
+      if (fragment.p && SUCCEEDED(fragment->QueryInterface(__uuidof(IRawElementProviderSimple), simple.out_any()))) {
+        VARIANT name;
+        VariantInit(&name);
+        simple->GetPropertyValue(uia_id::NAME, &name);
+        uia_name = name.vt == VT_BSTR ? utf8(name.bstrVal) : "<vt " + std::to_string(name.vt) + ">";
+        VariantClear(&name);
+      }
+      EXPECT_EQ(uia_name, step.name) << "UIA's GetFocus with " << step.path << " focused";
+
+      Ref<IAccessible> caret(object_of(window, OBJID_CARET));
+      std::string caret_of = "<none>";
+      if (caret.p) {
+        Ref<IDispatch> parent;
+        Ref<IAccessible> entry;
+        if (SUCCEEDED(caret->get_accParent(parent.out())) && parent.p &&
+            SUCCEEDED(parent->QueryInterface(__uuidof(IAccessible), entry.out_any())))
+          caret_of = name_of(entry.p);
+      }
+      EXPECT_EQ(caret_of, step.caret ? step.name : "<none>") << "the caret with " << step.path << " focused";
+    }
+  }
+}
+
 // --- Each change told once, with its unit -----------------------------------
 // What the bridge raised through UI Automation core, one line each.
 std::vector<std::string> raised;
@@ -195,14 +266,15 @@ HRESULT WINAPI no_host(HWND, IRawElementProviderSimple** host) {
 LRESULT WINAPI no_return(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) { return 0; }
 
 // Both ways a result is told through UI Automation: a notification, which
-// Windows 10 1709 and later have (kind Other, processing ImportantMostRecent,
+// Windows 10 1709 and later have (kind Other, processing
+// CurrentThenMostRecent, which lets the echo of the key just typed finish,
 // one activity for all, so that a reader keeps only the latest of a burst),
 // or where there is none, a live region change, which a reader reads the
 // name of. Each value that changes is told once, however many parts the
-// change has.
+// change has; only an entry has a value whose change is told.
 TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
   const std::string mil = ".card1.result: ", mm = ".card2.result: ";
-  const std::string notified = "\" kind 4, processing 1, DisplayUpdated";
+  const std::string notified = "\" kind 4, processing 4, DisplayUpdated";
   for (const bool notifications : {true, false}) {
     SCOPED_TRACE(notifications ? "with notifications" : "with live regions");
     auto told = [&](const std::string& result, const std::string& text) {
@@ -224,26 +296,25 @@ TEST(AccessibleAnnouncements, EachResultThatChangesIsToldOnceWithItsUnit) {
           SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, record_win_event,
                           GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
       ASSERT_NE(hook, nullptr);
-      const std::vector<std::string> mil_both = {".card1.entry", ".card1.result"},
-                                     mm_both = {".card2.entry", ".card2.result"};
+      const std::vector<std::string> mil_entry = {".card1.entry"}, mm_entry = {".card2.entry"};
       const struct {
         const char* what;
         std::vector<tcl::Obj> command;
         std::vector<std::string> told;
         std::vector<std::string> values;  // whose value changed, once each
       } steps[] = {
-          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}, mil_both},
-          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}, mil_both},
+          {"1 into the mil entry", {".card1.entry", "insert", "end", "1"}, {told(mil, "0.0254 mm")}, mil_entry},
+          {"2 after it", {".card1.entry", "insert", "end", "2"}, {told(mil, "0.3048 mm")}, mil_entry},
           {"a blank after it: the same result", {".card1.entry", "insert", "end", " "}, {}, {".card1.entry"}},
-          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}, mm_both},
+          {"25.4 into the mm entry", {".card2.entry", "insert", "end", "25.4"}, {told(mm, "1000 mil")}, mm_entry},
           {"a 0 after it: the same result", {".card2.entry", "insert", "end", "0"}, {}, {".card2.entry"}},
           {"the mil entry's text selected", {".card1.entry", "selection", "range", 0, "end"}, {}, {}},
           {"7 typed over it: one change", {"tk::EntryInsert", ".card1.entry", "7"}, {told(mil, "0.1778 mm")},
-           mil_both},
+           mil_entry},
           {"Clear",
            {"::milmm::clear"},
            {told(mil, "无结果"), told(mm, "无结果")},
-           {".card1.entry", ".card1.result", ".card2.entry", ".card2.result"}},
+           {".card1.entry", ".card2.entry"}},
           {"Clear once more: nothing changes", {"::milmm::clear"}, {}, {}},
           {"a letter into the mm entry: still no result", {".card2.entry", "insert", "end", "x"}, {}, {".card2.entry"}},
       };

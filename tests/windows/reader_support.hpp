@@ -13,7 +13,12 @@
 namespace reader {
 
 inline const wchar_t* const TITLE = L"mil / mm 单位转换工具";
-inline const std::string PLACEHOLDER = "\u2014";
+// Where the keyboard is before the user does anything: Tk's focus at start.
+// Tk 8.6 starts with it on "." itself, so a reader finds the window.
+inline const std::string FOCUS_AT_START = "mil / mm 单位转换工具";
+
+// What a result is named while it shows "—": what a reader says for it.
+inline const std::string NO_RESULT = "无结果";
 
 // A COM reference, released when it goes.
 template <class T>

@@ -1,5 +1,9 @@
 // What a UI Automation client hears of the running milmm.exe while the user
-// works in it, as Narrator and NVDA listen: the focus moving into each entry.
+// works in it, as Narrator and NVDA listen: the focus moving into each entry
+// with a click and through the window with Tab. (Wine 10's GetFocusedElement
+// gives a pane with no window whatever has the focus, so the focused element
+// UI Automation core finds through the window's GetFocus is checked in
+// process instead.)
 // It also listens for the mil card's result told as a live region while the
 // user types, and says what it heard: milmm tells results as notifications
 // where UI Automation core has them, and Wine 10's (a stub) reach no client.
@@ -28,7 +32,7 @@ namespace {
 using reader::check;
 using reader::failed;
 using reader::passed;
-using reader::PLACEHOLDER;
+using reader::NO_RESULT;
 using reader::Ref;
 using reader::say;
 using reader::TITLE;
@@ -61,11 +65,16 @@ void record(const char* event, IUIAutomationElement* sender) {
   std::lock_guard<std::mutex> hold(heard_lock);
   heard.push_back(h);
 }
-bool was_heard(const std::string& event, long type, const std::string& name) {
+// Whether `event` from such an element came, from the `since`th heard on.
+bool was_heard(const std::string& event, long type, const std::string& name, size_t since = 0) {
   std::lock_guard<std::mutex> hold(heard_lock);
-  for (const Heard& h : heard)
-    if (h.event == event && h.type == type && h.name == name) return true;
+  for (size_t i = since; i < heard.size(); ++i)
+    if (heard[i].event == event && heard[i].type == type && heard[i].name == name) return true;
   return false;
+}
+size_t heard_so_far() {
+  std::lock_guard<std::mutex> hold(heard_lock);
+  return heard.size();
 }
 
 // The handlers live as long as the program: their counts are fixed.
@@ -163,7 +172,7 @@ int main() {
   };
   const Element* mil_entry = find(EDIT, "输入 mil：");
   const Element* mm_entry = find(EDIT, "输入 mm：");
-  const Element* mil_result = find(TEXT, PLACEHOLDER);
+  const Element* mil_result = find(TEXT, NO_RESULT);
   check(mil_entry && mm_entry && mil_result, "elements for both entries and the mil card's result");
   if (!mil_entry || !mm_entry || !mil_result) return 1;
 
@@ -179,14 +188,30 @@ int main() {
     e.element->get_CurrentBoundingRectangle(&r);
     say("click " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2));
   };
-  click(*mil_entry);
-  check(wait_until([&] { return was_heard("focus", EDIT, "输入 mil："); }),
-        "a focus change to the mil entry after a click on it");
-  say("type 12");
-  // Heard or not, the focus change after it comes later.
+  // Each move (asked for after `since` events were heard) is heard as a
+  // focus change to the element it reaches.
+  auto heard_focus = [&](const std::string& what, size_t since, long type, const std::string& name) {
+    check(wait_until([&] { return was_heard("focus", type, name, since); }),
+          what + ": a focus change to \"" + name + "\"");
+  };
+  // First into the mm entry, which has no focus at start whichever element
+  // milmm starts in, so that every move below is one.
+  size_t since = heard_so_far();
   click(*mm_entry);
-  check(wait_until([&] { return was_heard("focus", EDIT, "输入 mm："); }),
-        "a focus change to the mm entry after a click on it");
+  heard_focus("a click into the mm entry", since, EDIT, "输入 mm：");
+  since = heard_so_far();
+  click(*mil_entry);
+  heard_focus("a click into the mil entry", since, EDIT, "输入 mil：");
+  say("type 12");
+  since = heard_so_far();
+  say("key Tab");
+  heard_focus("Tab from the mil entry", since, EDIT, "输入 mm：");
+  since = heard_so_far();
+  say("key Tab");
+  heard_focus("a second Tab", since, UIA_ButtonControlTypeId, "清空");
+  since = heard_so_far();
+  click(*mm_entry);
+  heard_focus("a click into the mm entry after two Tabs", since, EDIT, "输入 mm：");
 
   size_t live_heard = 0;
   {
