@@ -27,8 +27,9 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts-wqy-microhei
   at-spi2-core dbus-bin orca)
 # scripts/package-test, beyond the tests': cpack's shlibdeps needs dpkg-dev
-# and file, then the two metadata validators.
-PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+# and file, then the two metadata validators; xprop (x11-utils) reads the
+# running window's WM_CLASS.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream x11-utils)
 # The Windows build (mingw-w64 cross compiler, Tcl/Tk and ICU from Debian's
 # source packages), its icon (librsvg2-bin, icoutils), its installer (nsis)
 # and their tests under Wine (xprop from x11-utils, zh_CN from locales); the
