@@ -20,6 +20,9 @@ SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
   x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base
   at-spi2-core python3-pyatspi dbus-bin orca)
+# The wayland stage: GNOME's compositor, headless, its Xwayland, and a
+# session bus for each (dbus-run-session).
+WAYLAND_PACKAGES=(mutter xwayland dbus-bin)
 # Unversioned: clang 14 on Debian 12, 19 on Debian 13.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
