@@ -130,12 +130,25 @@ struct DpiWatchEvents {
   // Tk hands every X event to a generic handler first, the root window's too.
   static int on_event(void* data, XEvent* event) {
     auto* watch = static_cast<DpiWatch*>(data);
-    if (event->type == PropertyNotify && event->xproperty.atom == XA_RESOURCE_MANAGER &&
-        !watch->pending_) {
-      watch->pending_ = true;
-      Tcl_DoWhenIdle(on_idle, watch);
+    if (event->type == PropertyNotify && event->xproperty.atom == XA_RESOURCE_MANAGER) {
+      read_when_idle(watch);
+    } else if (event->type == Expose && !watch->exposed_) {
+      // A change made while Tk started, before the root window was watched,
+      // came with no event: the resources are read once more after the
+      // first paint, which the widgets' redraws at this idle time make.
+      watch->exposed_ = true;
+      Tcl_DoWhenIdle(after_first_paint, watch);
     }
     return 0;  // others may want it too
+  }
+  static void after_first_paint(void* data) {
+    // Queued now, it runs at the next idle time, after this one's redraws.
+    read_when_idle(static_cast<DpiWatch*>(data));
+  }
+  static void read_when_idle(DpiWatch* watch) {
+    if (watch->pending_) return;
+    watch->pending_ = true;
+    Tcl_DoWhenIdle(on_idle, watch);
   }
   static void on_idle(void* data) {
     auto* watch = static_cast<DpiWatch*>(data);
@@ -159,7 +172,8 @@ DpiWatch::DpiWatch(tcl::Interp& interp, std::function<void(double dpi)> changed)
 DpiWatch::~DpiWatch() {
 #ifndef _WIN32
   Tk_DeleteGenericHandler(DpiWatchEvents::on_event, this);
-  if (pending_) Tcl_CancelIdleCall(DpiWatchEvents::on_idle, this);
+  Tcl_CancelIdleCall(DpiWatchEvents::after_first_paint, this);
+  Tcl_CancelIdleCall(DpiWatchEvents::on_idle, this);
 #endif
 }
 

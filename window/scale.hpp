@@ -54,7 +54,9 @@ double current_dpi(tcl::Interp& interp);
 // Calls `changed` with current_dpi() once after each change of the
 // desktop's resources (on X11 the root window's RESOURCE_MANAGER, as xrdb
 // and the desktop's settings daemon set it), from Tk's event loop, once
-// the events at hand are handled: a burst of changes is read once. The
+// the events at hand are handled: a burst of changes is read once. They
+// are read once more after the window's first paint, for a change made
+// while Tk started, before the watch began. The
 // window is told of every change, also of one that leaves the resolution
 // as it was; nothing is polled. On Windows it watches nothing: milmm is
 // system DPI-aware, and Windows stretches it when the DPI changes.
@@ -70,6 +72,7 @@ class DpiWatch {
   tcl::Interp& interp_;
   std::function<void(double)> changed_;
   bool pending_ = false;  // an idle read is queued
+  bool exposed_ = false;  // the window's first paint has been asked for
 };
 
 // The part of the screen a window may take: on X11 the work area the
