@@ -93,7 +93,8 @@ App::App()
 void App::_match_tk_scaling() {
   // Pixel sizes are Tk's to convert into points for Xft, which draws them
   // at its own resolution, the one it read at start: the same one, then.
-  if (std::lround(font_dpi) != std::lround(xft_dpi)) interp.call({"tk", "scaling", Obj(Tcl_NewDoubleObj(xft_dpi / 72))});
+  if (std::lround(font_dpi) != std::lround(xft_dpi))
+    interp.call({"tk", "scaling", Obj(Tcl_NewDoubleObj(xft_dpi / 72))});
 }
 
 Obj App::_geometry() const {
