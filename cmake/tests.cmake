@@ -5,7 +5,10 @@
 # Wine they share the prefix's desktop instead, and take turns at it
 # (RESOURCE_LOCK wine_desktop); scripts/windows-test starts its X server.
 
-set(MILMM_WITH_X ${PROJECT_SOURCE_DIR}/scripts/with-x)
+# scripts/with-mutter instead runs each under a compositor of its own
+# (the wayland preset).
+set(MILMM_WITH_X ${PROJECT_SOURCE_DIR}/scripts/with-x CACHE FILEPATH
+    "The command that runs a test on a display of its own: scripts/with-x or scripts/with-mutter")
 
 # milmm_add_test(NAME name TIMEOUT seconds LABELS label...
 #                [X] [ENVIRONMENT VAR=value...]

@@ -20,6 +20,9 @@ SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
   x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base
   at-spi2-core python3-pyatspi dbus-bin orca)
+# The wayland stage: GNOME's compositor, headless, its Xwayland, and a
+# session bus for each (dbus-run-session).
+WAYLAND_PACKAGES=(mutter xwayland dbus-bin)
 # Unversioned: clang 14 on Debian 12, 19 on Debian 13.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
@@ -28,8 +31,9 @@ BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts
   at-spi2-core dbus-bin orca)
 # scripts/package-test, beyond the tests': cpack's shlibdeps needs dpkg-dev
 # and file, then the two metadata validators, lintian, hardening-check
-# (devscripts) and diffoscope, which names what differs between two builds.
-PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian devscripts diffoscope-minimal)
+# (devscripts) and diffoscope, which names what differs between two builds;
+# xprop (x11-utils) reads the running window's WM_CLASS.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian devscripts diffoscope-minimal x11-utils)
 # The Windows build (mingw-w64 cross compiler, Tcl/Tk and ICU from Debian's
 # source packages), its icon (librsvg2-bin, icoutils), its installer (nsis)
 # and their tests under Wine (xprop from x11-utils, zh_CN from locales); the

@@ -6,10 +6,13 @@
 
 #include "accessible/accessible.hpp"
 #include "tcl/tcl.hpp"
+#include "window/scale.hpp"
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+struct FontSpec;
 
 class App {
  public:
@@ -28,6 +31,9 @@ class App {
   void convert_mm();
   // Empties both entries and resets both results to the placeholder.
   void clear();
+  // Takes the scale the desktop's new resolution `dpi` asks for, by the
+  // rules of the start, unless its factor is the one the window has.
+  void follow_dpi(double dpi);
 
  private:
   friend struct AppProbe;  // the window tests' way in to the interpreter
@@ -49,24 +55,34 @@ class App {
   void announce(const tcl::Widget& widget);
   // A distance of the design, in pixels of a 96-DPI display, on this one.
   int px(int pixels) const;
-  // The font `family` of `points` (on a 96-DPI display) at this display's
-  // scale, `weight` ("bold") if given.
-  tcl::Obj font(const char* family, int points, const char* weight = nullptr) const;
+  // The design's font `spec` at the window's scale.
+  tcl::Obj font(const FontSpec& spec) const;
+  // The window's size at its scale, as wm geometry takes it.
+  tcl::Obj _geometry() const;
+  // Sets Tk's scaling to Xft's resolution where fonts are given in pixels.
+  void _match_tk_scaling();
+  // Gives every scaled distance, font and the window's size anew.
+  void _apply_scale();
   // Makes `font` the default of the widget at `path`, created next, so that
   // Tk does not open its class's default only to drop it.
   void _font_before_default(const std::string& path, const tcl::Obj& font);
 
   // Declared first so that it is destroyed last, after what refers to it.
   tcl::Interp interp;
-  // The display's resolution, and its scale factor (window/scale.hpp),
-  // found once at start: as large as the resolution asks and the screen's
-  // work area allows.
-  const double dpi;
-  const double scale_factor;
-  // Where the work area allowed less than the resolution asks, the fonts
-  // shrink with the window: given in pixels at the factor instead of in
-  // points at the display's resolution.
-  const bool fonts_in_pixels;
+  // The resolution Xft draws point sizes at, the display's, read once at
+  // start (Xft reads it once).
+  const double xft_dpi;
+  // The scale factor (window/scale.hpp): as large as the desktop's
+  // resolution asks and the screen's work area allows; at start, then
+  // after each change of the resolution.
+  double scale_factor;
+  // The resolution the fonts are drawn at: the desktop's, unless the work
+  // area allowed less than it asks, when the fonts shrink with the window
+  // (96 times the factor). Fonts are in points where it is Xft's, else in
+  // pixels.
+  double font_dpi;
+  // How many changes of the desktop's resolution changed the scale.
+  int scale_changes = 0;
 
   tcl::Var mil_var;
   tcl::Widget mil_entry;
@@ -80,4 +96,6 @@ class App {
   std::optional<tcl::WriteTrace> mm_trace;
   // After the widgets and traces, so that it is disconnected first.
   std::unique_ptr<accessible::Bridge> accessibility;
+  // Last, so that no change is followed while the window is taken down.
+  std::optional<scale::DpiWatch> dpi_watch;
 };

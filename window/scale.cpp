@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #endif
 
 namespace scale {
@@ -85,6 +87,93 @@ double display_dpi(tcl::Interp& interp) {
   if (const double dpi = resource_dpi(XGetDefault(display, "Xft", "dpi")); dpi > 0) return dpi;
   // Tk's scaling is pixels per point, from the server's screen size.
   return leading_number(interp.call({"tk", "scaling"}).utf8()) * 72;
+#endif
+}
+
+double current_dpi(tcl::Interp& interp) {
+#ifdef _WIN32
+  return display_dpi(interp);
+#else
+  Tk_Window main = Tk_MainWindow(interp.get());
+  Display* display = Tk_Display(main);
+  Screen* screen = ScreenOfDisplay(display, Tk_ScreenNumber(main));
+  // The property as it is now: XGetDefault keeps the database it read
+  // when the display was opened.
+  Atom type = None;
+  int format = 0;
+  unsigned long length = 0, left = 0;
+  unsigned char* data = nullptr;
+  double dpi = 0;
+  if (XGetWindowProperty(display, RootWindowOfScreen(screen),
+                         XA_RESOURCE_MANAGER, 0, LONG_MAX / 4, False,
+                         XA_STRING, &type, &format, &length, &left, &data) == Success &&
+      data) {
+    if (format == 8) {
+      XrmDatabase resources = XrmGetStringDatabase(reinterpret_cast<const char*>(data));
+      char* kind = nullptr;
+      XrmValue value{};
+      // The names XGetDefault(display, "Xft", "dpi") looks up.
+      if (resources && XrmGetResource(resources, "Xft.dpi", "Program.Name", &kind, &value))
+        dpi = resource_dpi(value.addr);
+      if (resources) XrmDestroyDatabase(resources);
+    }
+    XFree(data);
+  }
+  if (dpi > 0) return dpi;
+  // The server's, as Tk's scaling has it at start.
+  return WidthOfScreen(screen) * 25.4 / WidthMMOfScreen(screen);
+#endif
+}
+
+#ifndef _WIN32
+struct DpiWatchEvents {
+  // Tk hands every X event to a generic handler first, the root window's too.
+  static int on_event(void* data, XEvent* event) {
+    auto* watch = static_cast<DpiWatch*>(data);
+    if (event->type == PropertyNotify && event->xproperty.atom == XA_RESOURCE_MANAGER) {
+      read_when_idle(watch);
+    } else if (event->type == Expose && !watch->exposed_) {
+      // A change made while Tk started, before the root window was watched,
+      // came with no event: the resources are read once more after the
+      // first paint, which the widgets' redraws at this idle time make.
+      watch->exposed_ = true;
+      Tcl_DoWhenIdle(after_first_paint, watch);
+    }
+    return 0;  // others may want it too
+  }
+  static void after_first_paint(void* data) {
+    // Queued now, it runs at the next idle time, after this one's redraws.
+    read_when_idle(static_cast<DpiWatch*>(data));
+  }
+  static void read_when_idle(DpiWatch* watch) {
+    if (watch->pending_) return;
+    watch->pending_ = true;
+    Tcl_DoWhenIdle(on_idle, watch);
+  }
+  static void on_idle(void* data) {
+    auto* watch = static_cast<DpiWatch*>(data);
+    watch->pending_ = false;
+    watch->changed_(current_dpi(watch->interp_));
+  }
+};
+#endif
+
+DpiWatch::DpiWatch(tcl::Interp& interp, std::function<void(double dpi)> changed)
+    : interp_(interp), changed_(std::move(changed)) {
+#ifndef _WIN32
+  Tk_Window main = Tk_MainWindow(interp.get());
+  Display* display = Tk_Display(main);
+  // Tk selects nothing on the root window, so this mask is the only one.
+  XSelectInput(display, RootWindow(display, Tk_ScreenNumber(main)), PropertyChangeMask);
+  Tk_CreateGenericHandler(DpiWatchEvents::on_event, this);
+#endif
+}
+
+DpiWatch::~DpiWatch() {
+#ifndef _WIN32
+  Tk_DeleteGenericHandler(DpiWatchEvents::on_event, this);
+  Tcl_CancelIdleCall(DpiWatchEvents::after_first_paint, this);
+  Tcl_CancelIdleCall(DpiWatchEvents::on_idle, this);
 #endif
 }
 

@@ -5,6 +5,8 @@
 // as far as the screen has room for the window.
 #pragma once
 
+#include <functional>
+
 namespace tcl {
 class Interp;
 }
@@ -42,6 +44,36 @@ double resource_dpi(const char* text);
 // (Xft draws point sizes at it), else the X server's resolution; on Windows
 // the system DPI.
 double display_dpi(tcl::Interp& interp);
+
+// The resolution the desktop asks for now, read afresh: on X11 the Xft.dpi
+// of the root window's RESOURCE_MANAGER property where it is set to a value
+// resource_dpi takes, else the X server's resolution; on Windows the
+// system DPI, as display_dpi.
+double current_dpi(tcl::Interp& interp);
+
+// Calls `changed` with current_dpi() once after each change of the
+// desktop's resources (on X11 the root window's RESOURCE_MANAGER, as xrdb
+// and the desktop's settings daemon set it), from Tk's event loop, once
+// the events at hand are handled: a burst of changes is read once. They
+// are read once more after the window's first paint, for a change made
+// while Tk started, before the watch began. The
+// window is told of every change, also of one that leaves the resolution
+// as it was; nothing is polled. On Windows it watches nothing: milmm is
+// system DPI-aware, and Windows stretches it when the DPI changes.
+class DpiWatch {
+ public:
+  DpiWatch(tcl::Interp& interp, std::function<void(double dpi)> changed);
+  DpiWatch(const DpiWatch&) = delete;
+  DpiWatch& operator=(const DpiWatch&) = delete;
+  ~DpiWatch();
+
+ private:
+  friend struct DpiWatchEvents;  // Tk's callbacks, in scale.cpp
+  tcl::Interp& interp_;
+  std::function<void(double)> changed_;
+  bool pending_ = false;  // an idle read is queued
+  bool exposed_ = false;  // the window's first paint has been asked for
+};
 
 // The part of the screen a window may take: on X11 the work area the
 // window manager announces (_NET_WORKAREA, for the current desktop), else

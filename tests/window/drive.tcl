@@ -149,9 +149,17 @@ proc drive::pixel {png x y} {
     return [string toupper $colour]
 }
 
+# The X id of milmm's own top-level window: under a window manager not the
+# frame around it, whose title bar is no part of the window, and which some
+# (mutter 43) cannot take a close request for.
+proc drive::client_window {} {
+    variable xwin
+    return [exec $xwin client [ask winfo id .]]
+}
+
 # Saves a picture of the window to `png`.
 proc drive::screenshot {png} {
-    exec import -window [ask wm frame .] $png
+    exec import -window [client_window] $png
 }
 
 # Runs the test's script `steps` (a command) and gives the test's exit
@@ -178,7 +186,7 @@ proc drive::kill {} {
 # 10 s) for milmm to end. Gives its exit status, or "running".
 proc drive::close_window {} {
     variable app; variable xwin
-    exec $xwin close [ask wm frame .]
+    exec $xwin close [client_window]
     for {set tries 0} {$tries < 100} {incr tries} {
         read $app
         if {[eof $app]} break

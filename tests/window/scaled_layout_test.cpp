@@ -8,6 +8,7 @@
 // packed rows, and an overlong result cut at its card. Run once per display
 // by display_scale_test.py (X servers of its own) and, under Wine, at 150 %.
 #include "tests/window/app_probe.hpp"
+#include "tests/window/layout_checks.hpp"
 #include "window/app.hpp"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,6 @@ std::string result_font = "Consolas 13 bold";
 
 int scaled(int pixels) { return static_cast<int>(std::lround(pixels * factor)); }
 
-struct Box {
-  std::string path;
-  int x, y, width, height;  // relative to the window
-  bool overlaps(const Box& other) const {
-    return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
-           other.y < y + height;
-  }
-  bool inside(const Box& outer) const {
-    return x >= outer.x && y >= outer.y && x + width <= outer.x + outer.width &&
-           y + height <= outer.y + outer.height;
-  }
-};
-
 class ScaledLayout : public ::testing::Test {
  protected:
   ScaledLayout() {
@@ -50,36 +38,12 @@ class ScaledLayout : public ::testing::Test {
     tk.call({".card2.entry", "insert", 0, "25.4"});
     tk.call({"update"});
   }
-
-  int winfo(const char* what, const std::string& path) {
-    return std::stoi(tk.call({"winfo", what, path}).utf8());
-  }
-  Box box(const std::string& path) {
-    return {path, winfo("rootx", path) - winfo("rootx", "."),
-            winfo("rooty", path) - winfo("rooty", "."), winfo("width", path),
-            winfo("height", path)};
-  }
-  std::vector<std::string> words(std::initializer_list<tcl::Obj> command) {
-    tcl::Obj list = tk.call(command);
-    int count = 0;
-    Tcl_Obj** items = nullptr;
-    Tcl_ListObjGetElements(nullptr, list.get(), &count, &items);
-    std::vector<std::string> result;
-    for (int i = 0; i < count; ++i) result.push_back(tcl::Obj(items[i]).utf8());
-    return result;
-  }
-  // Every widget of the window but the root, depth first.
-  std::vector<std::string> widgets(const std::string& parent = ".") {
-    std::vector<std::string> all;
-    for (const std::string& child : words({"winfo", "children", parent})) {
-      all.push_back(child);
-      for (const std::string& grandchild : widgets(child)) all.push_back(grandchild);
-    }
-    return all;
-  }
+  int winfo(const char* what, const std::string& path) { return read.winfo(what, path); }
+  layout::Box box(const std::string& path) { return read.box(path); }
 
   App app;
   tcl::Interp& tk = AppProbe::interp(app);
+  layout::Reader read{tk};
 };
 
 TEST_F(ScaledLayout, ResultsAreThoseOfTheTypedNumbers) {
@@ -88,42 +52,12 @@ TEST_F(ScaledLayout, ResultsAreThoseOfTheTypedNumbers) {
 }
 
 TEST_F(ScaledLayout, WindowAndDistancesAreTheDesignsTimesTheFactor) {
-  const int width = scaled(520), height = scaled(330);
   std::cout << "window " << winfo("width", ".") << "x" << winfo("height", ".") << " at scale "
             << factor << "\n";
-  EXPECT_EQ(winfo("width", "."), width);
-  EXPECT_EQ(winfo("height", "."), height);
-  EXPECT_EQ(box(".title").y, scaled(16));
-  for (const char* card : {".card1", ".card2"}) {
-    EXPECT_EQ(box(card).x, scaled(24)) << card;
-    EXPECT_EQ(box(card).width, width - 2 * scaled(24)) << card;
-  }
-  const Box footer = box(".footer");
-  EXPECT_EQ(footer.x + footer.width, width - scaled(10));
-  EXPECT_EQ(footer.y + footer.height, height - scaled(8));
-  EXPECT_EQ(tk.call({"ttk::style", "lookup", "Card.TFrame", "-borderwidth"}).utf8(),
-            std::to_string(scaled(1)));
-  EXPECT_EQ(tk.call({"ttk::style", "lookup", "TLabel", "-font"}).utf8(), label_font);
-  EXPECT_EQ(tk.call({".card1.result", "cget", "-font"}).utf8(), result_font);
+  read.expect_scaled(factor, label_font, result_font);
 }
 
-TEST_F(ScaledLayout, NothingIsCutOffOrCovered) {
-  const Box window = box(".");
-  for (const std::string& path : widgets()) {
-    if (!winfo("ismapped", path)) continue;
-    const Box b = box(path);
-    EXPECT_GE(b.width, winfo("reqwidth", path)) << path << " is narrower than it asks";
-    EXPECT_GE(b.height, winfo("reqheight", path)) << path << " is lower than it asks";
-    EXPECT_TRUE(b.inside(window)) << path << " reaches out of the window";
-  }
-  for (const std::string card : {".card1", ".card2"}) {
-    for (const std::string& cell : words({"winfo", "children", card}))
-      EXPECT_TRUE(box(cell).inside(box(card))) << cell << " reaches out of its card";
-  }
-  const Box footer = box(".footer");
-  for (const std::string& row : words({"pack", "slaves", "."}))
-    EXPECT_FALSE(footer.overlaps(box(row))) << "the footer covers " << row;
-}
+TEST_F(ScaledLayout, NothingIsCutOffOrCovered) { read.expect_nothing_cut_off(); }
 
 // An overlong result asks for far more room than its card has: it is cut at
 // the card's edge, and neither the card nor the window grows.

@@ -6,6 +6,9 @@
 //                          application reads the map;
 //   xwin close WINDOW      asks a top-level window to close, as a window
 //                          manager does: a WM_DELETE_WINDOW client message;
+//   xwin client WINDOW     prints the id of the application's own top-level
+//                          window that holds WINDOW (the one with WM_CLASS),
+//                          not a window manager's frame around it;
 //   xwin own SELECTION FILE  holds the bytes of FILE, exactly, as the
 //                          selection (CLIPBOARD or PRIMARY) in UTF8_STRING,
 //                          as a copy in another program would; prints "owned"
@@ -81,6 +84,25 @@ int close(Display* display, const char* window_id) {
   XSendEvent(display, window, False, NoEventMask, &event);
   XSync(display, False);
   return 0;
+}
+
+int client(Display* display, const char* window_id) {
+  const Atom wm_class = XInternAtom(display, "WM_CLASS", False);
+  for (Window window = std::strtoul(window_id, nullptr, 0); window != None;) {
+    int count = 0;
+    std::unique_ptr<Atom, decltype(&XFree)> properties(XListProperties(display, window, &count), &XFree);
+    if (std::find(properties.get(), properties.get() + count, wm_class) != properties.get() + count) {
+      std::printf("0x%lx\n", window);
+      return 0;
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int child_count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &child_count)) break;
+    if (children) XFree(children);
+    window = parent == root ? None : parent;
+  }
+  std::fprintf(stderr, "xwin: no window with WM_CLASS holds %s\n", window_id);
+  return 1;
 }
 
 // One reply of a selection request: the whole text, or INCR chunks.
@@ -215,10 +237,11 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "keymap") == 0) return keymap(display.get(), argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return close(display.get(), argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "client") == 0) return client(display.get(), argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "own") == 0) return own(display.get(), argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "xim") == 0) return wait_for_input_method(display.get(), argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "workarea") == 0) return set_work_area(display.get(), argv[2]);
-  std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW | xwin own SELECTION FILE"
+  std::fprintf(stderr, "usage: xwin keymap KEYSYM... | xwin close WINDOW | xwin client WINDOW | xwin own SELECTION FILE"
                " | xwin xim NAME | xwin workarea WxH\n");
   return 2;
 }
