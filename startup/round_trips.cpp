@@ -17,8 +17,8 @@
 // 5. Input contexts of libX11's own input method ask the X server nothing.
 //
 // Tk makes an input context for each of its windows on the window's first
-// event (20 here, before the window is shown). Making one, libX11 fills in
-// defaults for the preedit and status attributes: the window's area twice
+// event: one per widget before the window is shown. Making one, libX11
+// fills in defaults for the preedit and status attributes: the window's area twice
 // (XGetGeometry) and its colormap twice (XGetWindowAttributes), four round
 // trips. Only an input method server draws preedit or status text and reads
 // them; libX11's own input methods (the locale's Compose table, and Thai)
@@ -112,8 +112,9 @@ extern "C" Status XGetWindowAttributes(Display* display, Window window,
 //
 // Tk draws text with Xft, which wants a colour's red, green and blue; Tk
 // finds them for the pixel it draws with by XQueryColor, a round trip the
-// first time each font draws in each colour (6 in the first paint, each
-// waiting for the server to finish all drawing sent before it). That pixel
+// first time each font draws in each colour (one per font and colour of
+// the first paint, each waiting for the server to finish all drawing sent
+// before it; docs/performance.md counts them). That pixel
 // is one Tk allocated with XAllocColor or XAllocNamedColor, whose reply
 // gave the pixel's values as the colormap holds them. In a colormap no
 // client can change (a default colormap whose visual is TrueColor,

@@ -57,8 +57,8 @@ bool strict() { return environment_says("MILMM_STRICT_STARTUP"); }
 // an input method of its own to see whether one can be had, and if so calls
 // Tk back at once; Tk's callback opens the input method again (dropping the
 // first one without closing it) and unregisters itself. Each open of
-// libX11's own input method parses the locale's Compose table (about
-// 600 KB). Where Tk's first open gave it an input method, the registration
+// libX11's own input method parses the locale's Compose table (a large
+// file for most locales). Where Tk's first open gave it an input method, the registration
 // therefore ends where it began: Tk with an input method, nothing
 // registered. Here that registration is not passed on while Tk_Init runs
 // and Tk holds the input method it opened; in every other case (no input
