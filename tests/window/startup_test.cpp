@@ -14,11 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <tk.h>
+#include <unistd.h>
 
 #include "startup/libx11.hpp"  // after gtest: X11 defines None
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -211,4 +217,57 @@ TEST(Startup, TheSwitchTurnsEveryCutOff) {
   EXPECT_GE(sent, 4u);  // XGetGeometry and XGetWindowAttributes, twice each
   XDestroyIC(ic);
   XCloseIM(im);
+}
+
+TEST(Startup, TheOrdinaryStartTurnsEveryCutOff) {
+  // A copy of Tk's library whose tk.tcl asks for msgcat 1.6, as a
+  // distribution's patch could make it: the faster start does not fit, and
+  // milmm starts Tk again the ordinary way (not strict here), with every
+  // cut off, the libX11 stand-ins' too.
+  std::string library;
+  {
+    FILE* helper = popen(MILMM_TK_LIBRARY_HELPER, "r");
+    ASSERT_NE(helper, nullptr);
+    char line[4096];
+    if (std::fgets(line, sizeof line, helper)) library = line;
+    ASSERT_EQ(pclose(helper), 0);
+    while (!library.empty() && library.back() == '\n') library.pop_back();
+  }
+  namespace fs = std::filesystem;
+  const fs::path changed = fs::temp_directory_path() / ("milmm-startup-test-" + std::to_string(getpid()));
+  fs::copy(library, changed, fs::copy_options::recursive);
+  std::stringstream script;
+  script << std::ifstream(changed / "tk.tcl").rdbuf();
+  std::string text = script.str();
+  const std::string asked = "catch {package require msgcat}";
+  const std::size_t at = text.find(asked);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, asked.size(), "catch {package require msgcat 1.6}");
+  std::ofstream(changed / "tk.tcl") << text;
+
+  setenv("TK_LIBRARY", changed.c_str(), 1);
+  unsetenv("MILMM_STRICT_STARTUP");
+  unsetenv("XMODIFIERS");
+  {
+    App app;
+    Shown shown(app);
+    EXPECT_TRUE(tk_startup::mismatched());
+    EXPECT_FALSE(tk_startup::on());
+    for (const unsigned long pixel : shown.allocated) {
+      XColor colour{};
+      colour.pixel = pixel;
+      EXPECT_EQ(shown.requests([&] { XQueryColor(shown.display, shown.colormap, &colour); }), 1u)
+          << std::hex << pixel;
+    }
+    XIM im = XOpenIM(shown.display, nullptr, nullptr, nullptr);
+    ASSERT_NE(im, nullptr);
+    const Window window = Tk_WindowId(shown.main);
+    XIC ic = nullptr;
+    EXPECT_GE(shown.requests([&] { ic = create_ic(im, window, window, std::make_index_sequence<0>()); }),
+              4u);
+    ASSERT_NE(ic, nullptr);
+    XDestroyIC(ic);
+    XCloseIM(im);
+  }
+  fs::remove_all(changed);
 }
