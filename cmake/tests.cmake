@@ -1,5 +1,7 @@
 # How the tests are declared. Every test has a timeout and at least one
 # label (unit, window, e2e, windows, ...: `ctest -L window` runs one kind).
+# The long end-to-end tests (key order, Orca, memcheck) also have the label
+# long: `ctest -LE long` is the quick lane (scripts/test quick).
 # A test that needs X gets an X server of its own (scripts/with-x), so X
 # tests run side by side and `ctest` needs no server started by hand. Under
 # Wine they share the prefix's desktop instead, and take turns at it

@@ -13,9 +13,9 @@
 //
 // Any other text, including text that is not well-formed UTF-8, gives
 // std::nullopt. parse() never throws and takes time linear in the length of
-// the text. fmt() writes a double with six decimals, correctly rounded from
-// its exact value (ties to even), then drops trailing zeros and a trailing
-// point; it writes "inf", "-inf" and "nan".
+// the text. fmt() writes a double with DECIMALS (six) decimals, correctly
+// rounded from its exact value (ties to even), then drops trailing zeros and
+// a trailing point; it writes "inf", "-inf" and "nan".
 #pragma once
 
 #include <optional>
@@ -35,7 +35,10 @@ inline constexpr std::string_view PLACEHOLDER = "\u2014";
 // The number that `text` (UTF-8) spells, or std::nullopt if it spells none.
 std::optional<double> parse(std::string_view text) noexcept;
 
-// `value` in fixed-point notation with at most six decimals: "0.0254",
+// Decimals a result is rounded to: a millionth of a millimetre or mil.
+inline constexpr int DECIMALS = 6;
+
+// `value` in fixed-point notation with at most DECIMALS decimals: "0.0254",
 // "1000", "-0", "inf", "nan".
 std::string fmt(double value);
 

@@ -3,20 +3,22 @@
 // the call on except where the answer is known not to change anything
 // (X11 only; see tk_startup.hpp for the list).
 #include "startup/libx11.hpp"
+#include "startup/tk_startup.hpp"
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 // 5. Input contexts of libX11's own input method ask the X server nothing.
 //
 // Tk makes an input context for each of its windows on the window's first
-// event (20 here, before the window is shown). Making one, libX11 fills in
-// defaults for the preedit and status attributes: the window's area twice
+// event: one per widget before the window is shown. Making one, libX11
+// fills in defaults for the preedit and status attributes: the window's area twice
 // (XGetGeometry) and its colormap twice (XGetWindowAttributes), four round
 // trips. Only an input method server draws preedit or status text and reads
 // them; libX11's own input methods (the locale's Compose table, and Thai)
@@ -38,30 +40,55 @@ bool own(XIM im) {
 
 }  // namespace
 
-// XCreateIC takes name-value pairs up to a null name; they are passed on as
-// they came, followed by nulls, which libX11 never reads past the first.
+// XCreateIC takes name-value pairs up to a null name, and a stand-in cannot
+// pass a variable argument list on as such: it reads the pairs and calls
+// libX11 with them. One call of ours carries `held` pairs, followed by
+// nulls, which libX11 never reads past the first; more go in a nested list
+// at the end of it (XNVaNestedList), which libX11 reads in place, pair by
+// pair, as if they had been given one after the other.
+namespace {
+
+constexpr std::size_t held = 16;  // pairs; Tk passes four at most
+
+// Calls `function` (XCreateIC or XVaCreateNestedList) with `first`, then the
+// pairs of `words` (names and values, one after the other) and a null name.
+// Returns what `function` returns.
+template <class Result, class First>
+Result call_with_pairs(Result (*function)(First, ...), First first, std::span<void* const> words) {
+  std::array<void*, 2 * held> call{};
+  XVaNestedList rest = nullptr;
+  std::size_t direct = words.size();
+  if (direct > call.size()) {
+    direct = call.size() - 2;
+    rest = call_with_pairs(&XVaCreateNestedList, 0, words.subspan(direct));
+    call[direct] = const_cast<char*>(XNVaNestedList);
+    call[direct + 1] = rest;
+  }
+  std::copy_n(words.begin(), direct, call.begin());
+  const Result result =
+      function(first, call[0], call[1], call[2], call[3], call[4], call[5], call[6], call[7],
+               call[8], call[9], call[10], call[11], call[12], call[13], call[14], call[15],
+               call[16], call[17], call[18], call[19], call[20], call[21], call[22], call[23],
+               call[24], call[25], call[26], call[27], call[28], call[29], call[30], call[31],
+               nullptr);
+  if (rest) XFree(rest);  // its pairs copied by then
+  return result;
+}
+
+}  // namespace
+
 extern "C" XIC XCreateIC(XIM im, ...) {
   static const auto real = libx11::next<XIC (*)(XIM, ...)>("XCreateIC");
-  constexpr int most = 16;  // pairs; Tk passes four at most
-  void* words[2 * most] = {};
+  std::vector<void*> words;
   std::va_list list;
   va_start(list, im);
-  int count = 0;
   while (void* name = va_arg(list, void*)) {
-    if (count == 2 * most) {
-      std::fprintf(stderr, "milmm: XCreateIC with more than %d values\n", most);
-      std::abort();
-    }
-    words[count++] = name;
-    words[count++] = va_arg(list, void*);
+    words.push_back(name);
+    words.push_back(va_arg(list, void*));
   }
   va_end(list);
-  if (own(im)) making_own_ic = XDisplayOfIM(im);
-  XIC ic = real(im, words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7],
-                words[8], words[9], words[10], words[11], words[12], words[13], words[14],
-                words[15], words[16], words[17], words[18], words[19], words[20], words[21],
-                words[22], words[23], words[24], words[25], words[26], words[27], words[28],
-                words[29], words[30], words[31], nullptr);
+  if (tk_startup::on() && own(im)) making_own_ic = XDisplayOfIM(im);
+  XIC ic = call_with_pairs(real, im, std::span<void* const>(words));
   making_own_ic = nullptr;
   return ic;
 }
@@ -85,8 +112,9 @@ extern "C" Status XGetWindowAttributes(Display* display, Window window,
 //
 // Tk draws text with Xft, which wants a colour's red, green and blue; Tk
 // finds them for the pixel it draws with by XQueryColor, a round trip the
-// first time each font draws in each colour (6 in the first paint, each
-// waiting for the server to finish all drawing sent before it). That pixel
+// first time each font draws in each colour (one per font and colour of
+// the first paint, each waiting for the server to finish all drawing sent
+// before it; docs/performance.md counts them). That pixel
 // is one Tk allocated with XAllocColor or XAllocNamedColor, whose reply
 // gave the pixel's values as the colormap holds them. In a colormap no
 // client can change (a default colormap whose visual is TrueColor,
@@ -113,7 +141,7 @@ bool read_only(Display* display, Colormap colormap) {
 }
 
 void note_colour(Display* display, Colormap colormap, const XColor& colour) {
-  if (!read_only(display, colormap)) return;
+  if (!tk_startup::on() || !read_only(display, colormap)) return;
   for (const Allocated& known : allocated)
     if (known.display == display && known.colormap == colormap && known.pixel == colour.pixel)
       return;
@@ -139,6 +167,7 @@ extern "C" Status XAllocNamedColor(Display* display, Colormap colormap, const ch
 
 extern "C" int XQueryColor(Display* display, Colormap colormap, XColor* colour) {
   static const auto real = libx11::next<decltype(&XQueryColor)>("XQueryColor");
+  if (!tk_startup::on()) return real(display, colormap, colour);
   for (const Allocated& known : allocated) {
     if (known.display == display && known.colormap == colormap && known.pixel == colour->pixel) {
       colour->red = known.red;

@@ -25,16 +25,26 @@ namespace {
 
 InputMethodStart im_start;
 bool last_mismatch = false;
+bool turned_off = false;
+
+bool environment_says(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::strcmp(value, "1") == 0;
+}
 
 }  // namespace
+
+bool on() {
+  static const bool switched_off = environment_says("MILMM_NO_STARTUP_CUTS");
+  return !switched_off && !turned_off;
+}
+
+void off() { turned_off = true; }
 
 const InputMethodStart& input_method_start() { return im_start; }
 bool mismatched() { return last_mismatch; }
 
-bool strict() {
-  const char* value = std::getenv("MILMM_STRICT_STARTUP");
-  return value && std::strcmp(value, "1") == 0;
-}
+bool strict() { return environment_says("MILMM_STRICT_STARTUP"); }
 
 }  // namespace tk_startup
 
@@ -47,8 +57,8 @@ bool strict() {
 // an input method of its own to see whether one can be had, and if so calls
 // Tk back at once; Tk's callback opens the input method again (dropping the
 // first one without closing it) and unregisters itself. Each open of
-// libX11's own input method parses the locale's Compose table (about
-// 600 KB). Where Tk's first open gave it an input method, the registration
+// libX11's own input method parses the locale's Compose table (a large
+// file for most locales). Where Tk's first open gave it an input method, the registration
 // therefore ends where it began: Tk with an input method, nothing
 // registered. Here that registration is not passed on while Tk_Init runs
 // and Tk holds the input method it opened; in every other case (no input
@@ -76,7 +86,7 @@ extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* res_name, char* r
   static const auto real = libx11::next<decltype(&XOpenIM)>("XOpenIM");
   const unsigned long next_request = display ? XNextRequest(display) : 0;
   XIM im = real(display, db, res_name, res_class);
-  if (im) libx11::note_input_method(im, XNextRequest(display) != next_request);
+  if (im && tk_startup::on()) libx11::note_input_method(im, XNextRequest(display) != next_request);
   if (in_tk_init) {
     ++tk_startup::im_start.opens;
     tk_im = im;

@@ -24,14 +24,23 @@
 //
 // Should Tk's scripts not be what the second cut relies on, init() fails
 // and says so; the window then starts Tk the ordinary way (window/app.cpp),
-// unless strict() asks for the error to stand.
+// unless strict() asks for the error to stand. The ordinary start, and
+// MILMM_NO_STARTUP_CUTS=1 in the environment, turn every cut off: the
+// stand-ins for libX11's calls then pass each call on as it came.
 #pragma once
 
 #include <tcl.h>
 
 namespace tk_startup {
 
-// Runs Tcl_Init and Tk_Init on `interp` with the cuts above. Returns TCL_OK,
+// Whether the cuts are on: not with MILMM_NO_STARTUP_CUTS=1 in the
+// environment, nor once off() was called. Changes nothing.
+bool on();
+
+// Turns every cut off for the rest of the process, for the ordinary start.
+void off();
+
+// Runs Tcl_Init and Tk_Init on `interp` with the cuts above (while on()). Returns TCL_OK,
 // or TCL_ERROR with the message in the interpreter's result: Tk's own when
 // Tk cannot start, or one saying which assumption about Tk no longer holds,
 // and then mismatched() is true. Sets what mismatched() and

@@ -64,13 +64,16 @@ constexpr const char* CARDS[] = {".card1", ".card2"};
 
 tcl::Interp App::_start_tk() {
   constexpr const char* name = "milmm";
+  if (!tk_startup::on()) return tcl::Interp(name);
   try {
     return tcl::Interp(name, tk_startup::init);
   } catch (const tcl::Error& e) {
     if (!tk_startup::mismatched() || tk_startup::strict()) throw;
-    // The faster start does not fit this Tk: the ordinary one does.
+    // The faster start does not fit this Tk: the ordinary one does, with
+    // none of the cuts.
     std::fprintf(stderr, "milmm: %s; starting Tk without the shortcuts\n", e.what());
   }
+  tk_startup::off();
   return tcl::Interp(name);
 }
 

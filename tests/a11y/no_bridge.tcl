@@ -3,9 +3,11 @@
 # AT_SPI_BUS on the root window), or in a session with a bus but
 # NO_AT_BRIDGE=1 (MODE no-at-bridge, run inside atspi-session). Either way
 # it converts, the AT-SPI module is not loaded, and no process is started
-# (no dbus-launch, no bus daemon, no bus launcher): no new process has this
-# test's display in its environment but milmm itself.
-#   tclsh no_bridge.tcl MILMM XWIN MODE
+# (no dbus-launch, no bus daemon, no bus launcher): no process joins this
+# test's own ones but milmm itself. Run under own-pids, whose PID namespace
+# holds only this test's processes and those they start, a daemon that
+# leaves its parent included.
+#   own-pids tclsh no_bridge.tcl MILMM XWIN MODE
 lassign $argv milmm xwin mode
 source [file join [file dirname [info script]] .. window drive.tcl]
 namespace import drive::expect
@@ -22,23 +24,35 @@ switch -- $mode {
     default { error "no mode $mode" }
 }
 
-# The processes that have our display in their environment.
-proc on_our_display {} {
-    set ours {}
+if {![info exists ::env(MILMM_OWN_PIDS)]} { error "run under tests/a11y/own-pids" }
+
+# This test's processes: the first process of its PID namespace and its
+# descendants, by the parent each names in /proc/PID/stat.
+proc ours {} {
+    set children [dict create]
     foreach dir [glob -nocomplain /proc/\[0-9\]*] {
-        if {[catch {open $dir/environ rb} file]} continue
-        catch {
-            if {"DISPLAY=$::env(DISPLAY)" in [split [read $file] \0]} {
-                lappend ours [file tail $dir]
-            }
-        }
+        if {[catch {open $dir/stat} file]} continue  ;# gone meanwhile
+        set stat [read $file]
         close $file
+        # pid (name) state ppid ...: the name may hold blanks and parentheses.
+        set parent [lindex [string range $stat [string last ) $stat]+2 end] 1]
+        dict lappend children $parent [file tail $dir]
     }
-    return $ours
+    set found {}
+    set next 1
+    while {[llength $next]} {
+        lappend found {*}$next
+        set after {}
+        foreach process $next {
+            if {[dict exists $children $process]} { lappend after {*}[dict get $children $process] }
+        }
+        set next $after
+    }
+    return $found
 }
 
 proc steps {} {
-    set before [on_our_display]
+    set before [ours]
     drive::start $::milmm $::xwin
     drive::click .card1.entry
     expect "the mil entry's focus" [drive::ask focus] .card1.entry
@@ -52,7 +66,7 @@ proc steps {} {
     close $file
     expect "the AT-SPI module loaded" [string match *milmm-atk* $maps] 0
     set new {}
-    foreach process [on_our_display] {
+    foreach process [ours] {
         if {$process ni $before && $process != $pid && $process != [pid]} {
             set file [open /proc/$process/cmdline rb]
             lappend new [string map {\0 " "} [read $file]]

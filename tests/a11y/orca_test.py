@@ -11,10 +11,11 @@ KP_Enter says where the user is (the entry's name, text and result),
 KP_Add and KP_Subtract are Orca's and type nothing, every key press
 interrupts what Orca was saying, and the entry's text is read when it gets
 the focus back.
-Run inside tests/a11y/atspi-session, under an X server of its own.
-  orca_test.py MILMM
+Run inside tests/a11y/atspi-session, under an X server of its own, in a
+PID namespace of its own (tests/a11y/own-pids), where Orca finds no other
+Orca to give way to.
+  own-pids atspi-session orca_test.py MILMM
 """
-import fcntl
 import os
 import re
 import subprocess
@@ -216,11 +217,6 @@ def session(name, orca_first, log):
 
 
 def main():
-    # Orca runs once per user on the whole machine (it quits when it finds
-    # another process named orca), so runs of this test in other build
-    # folders, as scripts/test's lanes have, wait their turn.
-    lock = open(os.path.join(tempfile.gettempdir(), f"milmm-orca-{os.getuid()}.lock"), "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)  # to keep them
         for name, orca_first in (("before", True), ("after", False)):

@@ -9,7 +9,10 @@
 #   text widget, whose bindings load with it;
 # - the atoms milmm interns in one batch as Tk starts are atoms plain Tk
 #   creates too: once the wish script has shown its window, milmm's start
-#   adds none to the X server but the two of its own display scale.
+#   adds none to the X server but the two of its own display scale;
+# - with the cuts switched off (MILMM_NO_STARTUP_CUTS=1) the window starts,
+#   as plain Tk does (Text's bindings loaded), and every pixel of it is
+#   what it is with them.
 #   tclsh startup.tcl MILMM XWIN WINDOW_TCL
 lassign $argv milmm xwin window_tcl
 set here [file dirname [info script]]
@@ -64,6 +67,16 @@ foreach name [server_atoms] {
 expect "atoms milmm's start adds to those of plain Tk" $added ""
 expect "atoms listed" [expr {[llength $plain_tk_atoms] > 68}] 1
 
+# The window as first shown, painted, in a picture.
+close [file tempfile shots]
+file delete $shots
+file mkdir $shots
+proc shown {png} {
+    drive::ask update
+    drive::screenshot [file join $::shots $png]
+}
+shown cuts.png
+
 proc lines_differ {a b} {
     set out {}
     foreach x [split $a \n] y [split $b \n] {
@@ -103,6 +116,24 @@ if {[catch {looks_and_bindings; dead_key} message]} {
     incr drive::failures
 }
 expect "exit status" [drive::close_window] 0
+
+# The cuts switched off.
+proc switched_off {} {
+    set ::env(MILMM_NO_STARTUP_CUTS) 1
+    drive::start $::milmm $::xwin
+    unset ::env(MILMM_NO_STARTUP_CUTS)
+    expect "switched off: Text bindings loaded at start" [expr {[drive::ask bind Text] ne ""}] 1
+    shown plain.png
+    catch {exec compare -metric AE [file join $::shots cuts.png] [file join $::shots plain.png] null:} differ
+    expect "switched off: pixels that differ" $differ 0
+    expect "switched off: exit status" [drive::close_window] 0
+}
+if {[catch switched_off message]} {
+    puts stderr "FAIL $message"
+    incr drive::failures
+    drive::kill
+}
+file delete -force $shots
 
 # Tk's error dialog, in Chinese.
 set env(LANG) zh_CN.UTF-8
