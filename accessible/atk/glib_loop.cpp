@@ -11,6 +11,10 @@ struct DispatchEvent {
   GlibLoop* loop;
 };
 
+// Dispatches served by one turn of Tcl's loop at most: a key that arrives
+// meanwhile waits for no more than these.
+constexpr int most_dispatches_per_turn = 32;
+
 }  // namespace
 
 GlibLoop::GlibLoop(std::function<void()> after_dispatch) : after_dispatch_(std::move(after_dispatch)) {
@@ -20,6 +24,7 @@ GlibLoop::GlibLoop(std::function<void()> after_dispatch) : after_dispatch_(std::
 
 GlibLoop::~GlibLoop() {
   Tcl_DeleteEventSource(setup, check, this);
+  Tcl_CancelIdleCall(idle_passed, this);
   unwatch_files();
   // A dispatch still queued would find no loop: Tcl drops it here.
   Tcl_DeleteEvents([](Tcl_Event* event, ClientData loop) {
@@ -46,6 +51,16 @@ void GlibLoop::setup(ClientData data, int flags) noexcept {
 }
 
 void GlibLoop::prepare() {
+  const gint timeout = prepare_for_poll();
+  watch_files();
+  prepared_ = true;
+  if (timeout >= 0) {
+    Tcl_Time wait = {timeout / 1000, (timeout % 1000) * 1000};
+    Tcl_SetMaxBlockTime(&wait);
+  }
+}
+
+gint GlibLoop::prepare_for_poll() {
   const bool ready = g_main_context_prepare(context_, &priority_);
   gint timeout = -1;
   int count = 0;
@@ -53,13 +68,7 @@ void GlibLoop::prepare() {
          static_cast<int>(fds_.size()))
     fds_.resize(count);
   fds_.resize(count);
-  watch_files();
-  prepared_ = true;
-  if (ready) timeout = 0;
-  if (timeout >= 0) {
-    Tcl_Time wait = {timeout / 1000, (timeout % 1000) * 1000};
-    Tcl_SetMaxBlockTime(&wait);
-  }
+  return ready ? 0 : timeout;
 }
 
 void GlibLoop::check(ClientData data, int) noexcept {
@@ -67,25 +76,50 @@ void GlibLoop::check(ClientData data, int) noexcept {
   if (!self->prepared_) return;
   self->prepared_ = false;
   // Tcl has waited already: this only reads which descriptors are ready.
-  for (GPollFD& fd : self->fds_) fd.revents = 0;
-  if (!self->fds_.empty()) g_poll(self->fds_.data(), static_cast<guint>(self->fds_.size()), 0);
-  if (!g_main_context_check(self->context_, self->priority_, self->fds_.data(), static_cast<gint>(self->fds_.size())))
-    return;
+  if (!self->poll_ready()) return;
   auto* event = reinterpret_cast<DispatchEvent*>(Tcl_Alloc(sizeof(DispatchEvent)));
   event->header.proc = dispatch;
   event->loop = self;
   self->dispatch_queued_ = true;
+  // The idle callbacks pending now (a redraw for the key just handled) run
+  // before the dispatch, and so do those that the events queued ahead of it
+  // add.
+  if (!std::exchange(self->waiting_for_idle_, true)) Tcl_DoWhenIdle(idle_passed, self);
   Tcl_QueueEvent(&event->header, TCL_QUEUE_TAIL);
+  // Until then a descriptor that stays readable must not make a file event
+  // of each turn: Tcl runs idle callbacks only in a turn without events.
+  self->pause_files();
 }
+
+bool GlibLoop::poll_ready() {
+  for (GPollFD& fd : fds_) fd.revents = 0;
+  if (!fds_.empty()) g_poll(fds_.data(), static_cast<guint>(fds_.size()), 0);
+  return g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size()));
+}
+
+void GlibLoop::idle_passed(ClientData data) noexcept { static_cast<GlibLoop*>(data)->waiting_for_idle_ = false; }
 
 int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
   if (!(flags & TCL_FILE_EVENTS)) return 0;  // not in an `update idletasks`
   GlibLoop* self = reinterpret_cast<DispatchEvent*>(event)->loop;
+  // Left queued until Tcl's idle callbacks have run; a loop that runs none
+  // (Tcl_DoOneEvent without TCL_IDLE_EVENTS) is not kept waiting.
+  if (self->waiting_for_idle_ && (flags & TCL_IDLE_EVENTS)) return 0;
   self->dispatch_queued_ = false;
-  g_main_context_dispatch(self->context_);
-  try {
-    if (self->after_dispatch_) self->after_dispatch_();
-  } catch (...) {
+  // What GLib has ready next (the next message already read from a
+  // reader's connection, a wake-up GLib signalled to itself) is served
+  // here, not after a wait in Tcl's loop.
+  for (int served = 1;; ++served) {
+    g_main_context_dispatch(self->context_);
+    try {
+      if (self->after_dispatch_) self->after_dispatch_();
+      // A dispatch queued meanwhile (by a loop run inside this one) is next.
+      if (served == most_dispatches_per_turn || self->dispatch_queued_) break;
+      self->prepare_for_poll();
+    } catch (...) {
+      break;  // no memory for the descriptors: Tcl's loop prepares again
+    }
+    if (!self->poll_ready()) break;
   }
   return 1;
 }
@@ -106,6 +140,11 @@ void GlibLoop::watch_files() {
     if (known == watched_.end() || known->second != mask) Tcl_CreateFileHandler(fd, mask, on_file, nullptr);
   }
   watched_ = std::move(wanted);
+}
+
+void GlibLoop::pause_files() {
+  for (auto& [fd, mask] : watched_)
+    if (std::exchange(mask, 0)) Tcl_CreateFileHandler(fd, 0, on_file, nullptr);
 }
 
 void GlibLoop::unwatch_files() {

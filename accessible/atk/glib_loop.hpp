@@ -2,7 +2,11 @@
 // event loop: a Tcl event source prepares the context, waits on its file
 // descriptors through Tcl's file handlers and with GLib's own time-out, and
 // dispatches it when it is ready, so that nothing wakes while the window
-// is idle.
+// is idle. A dispatch waits until Tcl has run its idle callbacks (Tk's
+// redraws among them): what a key changed is on the screen before the
+// questions a reader asks about it are answered. Once it runs, it serves
+// what GLib has ready, polled directly, message after message, without a
+// turn of Tcl's loop for each.
 #pragma once
 
 #include <glib.h>
@@ -27,9 +31,13 @@ class GlibLoop {
   static void setup(ClientData self, int flags) noexcept;
   static void check(ClientData self, int flags) noexcept;
   static int dispatch(Tcl_Event* event, int flags) noexcept;
+  static void idle_passed(ClientData self) noexcept;
+  bool poll_ready();
   void prepare();
+  gint prepare_for_poll();  // GLib's time-out, 0 if ready
   static void on_file(ClientData, int) {}  // waking Tcl is all it is for
   void watch_files();
+  void pause_files();  // kept, with nothing to wait for
   void unwatch_files();
 
   std::function<void()> after_dispatch_;
@@ -40,6 +48,7 @@ class GlibLoop {
   gint priority_ = 0;
   bool prepared_ = false;
   bool dispatch_queued_ = false;
+  bool waiting_for_idle_ = false;
 };
 
 }  // namespace accessible::atk
