@@ -9,7 +9,8 @@
 // entry must have the keyboard focus and be empty. KEYS keys (default 100)
 // are typed with XTest, GAP_MS (default 30) apart: "1", BackSpace, "1", ...,
 // each of which changes the result. For each, the time from the key press
-// to the first sample whose pixels differ from those before it. Then a
+// to the first sample whose pixels differ from those before it; the key is
+// released after that sample. Then a
 // burst: "123456789012345" typed 2 ms apart, and the time from its last key
 // to the first sample that shows the final result (the pixels once they
 // have not changed for 300 ms); BackSpaces then empty the entry again.
@@ -115,13 +116,18 @@ class Keyboard {
  public:
   explicit Keyboard(Display* display) : display_(display) {}
   void type(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(display_, symbol);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    press(symbol);
+    release(symbol);
+  }
+  void press(KeySym symbol) { fake(symbol, True); }
+  void release(KeySym symbol) { fake(symbol, False); }
+
+ private:
+  void fake(KeySym symbol, Bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down, CurrentTime);
     XFlush(display_);
   }
 
- private:
   Display* display_;
 };
 
@@ -164,8 +170,9 @@ int main(int argc, char** argv) {
     const double cpu_before = cpu_ns(pid);
     for (int i = 0; i < keys; ++i) {
       const uint64_t before = region.hash();
+      const KeySym key = i % 2 == 0 ? XK_1 : XK_BackSpace;
       const Clock::time_point pressed = Clock::now();
-      keyboard.type(i % 2 == 0 ? XK_1 : XK_BackSpace);
+      keyboard.press(key);
       double latency = -1;
       while (ms_since(pressed) < 1000) {
         if (region.hash() != before) {
@@ -175,6 +182,10 @@ int main(int argc, char** argv) {
         sample_pause();
       }
       latencies.push_back(latency);
+      // Released once the result shows, as a typist's key comes up well
+      // after it went down: what the release costs is not in the press's
+      // time.
+      keyboard.release(key);
       while (ms_since(pressed) < gap_ms) sample_pause();
     }
     // The last key's work, and what a reader asks after it, counts too.

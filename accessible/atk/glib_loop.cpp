@@ -11,13 +11,15 @@ struct DispatchEvent {
   GlibLoop* loop;
 };
 
-// Dispatches served by one turn of Tcl's loop at most: a key that arrives
-// meanwhile waits for no more than these.
-constexpr int most_dispatches_per_turn = 32;
+// How long a dispatch waits for GLib's next message, and how long it serves
+// messages at most, before Tcl's loop has its turn again (its timers).
+constexpr gint linger_ms = 3;
+constexpr gint64 most_us_per_turn = 10000;
 
 }  // namespace
 
-GlibLoop::GlibLoop(std::function<void()> after_dispatch) : after_dispatch_(std::move(after_dispatch)) {
+GlibLoop::GlibLoop(std::function<void()> after_dispatch, Input input)
+    : after_dispatch_(std::move(after_dispatch)), input_(std::move(input)) {
   acquired_ = g_main_context_acquire(context_);
   Tcl_CreateEventSource(setup, check, this);
 }
@@ -68,6 +70,7 @@ gint GlibLoop::prepare_for_poll() {
          static_cast<int>(fds_.size()))
     fds_.resize(count);
   fds_.resize(count);
+  fds_.reserve(count + 1);  // room for the window's descriptor in wait_for_more
   return ready ? 0 : timeout;
 }
 
@@ -107,21 +110,37 @@ int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
   if (self->waiting_for_idle_ && (flags & TCL_IDLE_EVENTS)) return 0;
   self->dispatch_queued_ = false;
   // What GLib has ready next (the next message already read from a
-  // reader's connection, a wake-up GLib signalled to itself) is served
-  // here, not after a wait in Tcl's loop.
-  for (int served = 1;; ++served) {
+  // reader's connection, the reader's next question, a wake-up GLib
+  // signalled to itself) is served here, not after a wait in Tcl's loop.
+  const gint64 until = g_get_monotonic_time() + most_us_per_turn;
+  for (;;) {
     g_main_context_dispatch(self->context_);
+    gint timeout = 0;
     try {
       if (self->after_dispatch_) self->after_dispatch_();
       // A dispatch queued meanwhile (by a loop run inside this one) is next.
-      if (served == most_dispatches_per_turn || self->dispatch_queued_) break;
-      self->prepare_for_poll();
+      if (self->dispatch_queued_ || g_get_monotonic_time() >= until) break;
+      timeout = self->prepare_for_poll();
     } catch (...) {
       break;  // no memory for the descriptors: Tcl's loop prepares again
     }
-    if (!self->poll_ready()) break;
+    if (!self->wait_for_more(timeout)) break;
   }
   return 1;
+}
+
+// Polls GLib's descriptors and the window's for a moment: true if GLib is
+// ready to dispatch, false once the window has input or nothing came.
+bool GlibLoop::wait_for_more(gint timeout) {
+  if (input_.queued && input_.queued()) return false;
+  if (timeout < 0 || timeout > linger_ms) timeout = linger_ms;
+  for (GPollFD& fd : fds_) fd.revents = 0;
+  fds_.push_back({input_.fd, G_IO_IN, 0});  // a negative descriptor is left out
+  g_poll(fds_.data(), static_cast<guint>(fds_.size()), timeout);
+  const bool input = fds_.back().revents != 0;
+  fds_.pop_back();
+  if (input) return false;
+  return g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size()));
 }
 
 void GlibLoop::watch_files() {

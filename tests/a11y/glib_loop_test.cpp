@@ -77,7 +77,7 @@ void read_key(ClientData data, int) {
 }
 
 TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
-  GlibLoop loop(nullptr);
+  GlibLoop loop(nullptr, {});
   listen();
   std::array<int, 2> display{};
   ASSERT_EQ(pipe(display.data()), 0);
@@ -94,7 +94,7 @@ TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
 }
 
 TEST_F(GlibLoopTest, ServesWhatIsReadyInOneTurnOfTclsLoop) {
-  GlibLoop loop(nullptr);
+  GlibLoop loop(nullptr, {});
   listen();
   send(20);
   const int taken = turns();
@@ -105,7 +105,7 @@ TEST_F(GlibLoopTest, ServesWhatIsReadyInOneTurnOfTclsLoop) {
 }
 
 TEST_F(GlibLoopTest, NothingWakesWhileIdle) {
-  GlibLoop loop(nullptr);
+  GlibLoop loop(nullptr, {});
   listen();
   send(1);
   turns();
