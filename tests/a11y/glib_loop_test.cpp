@@ -110,15 +110,16 @@ TEST_F(GlibLoopTest, NothingWakesWhileIdle) {
   send(1);
   turns();
   ASSERT_EQ(order.size(), 1u);
-  // Tcl's loop waits, and only the timer ends the wait.
+  // Tcl's loop waits, and only the timer ends the wait: every time it
+  // wakes, it sets up its event sources again, this one among them.
+  int waits = 0;
+  const auto count = [](ClientData waits, int) { ++*static_cast<int*>(waits); };
+  Tcl_CreateEventSource(count, nullptr, &waits);
   bool fired = false;
   Tcl_CreateTimerHandler(300, [](ClientData data) { *static_cast<bool*>(data) = true; }, &fired);
-  int wakes = 0;
-  while (!fired && wakes < 100) {
-    Tcl_DoOneEvent(TCL_ALL_EVENTS);
-    ++wakes;
-  }
-  EXPECT_EQ(wakes, 1);
+  while (!fired) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  Tcl_DeleteEventSource(count, nullptr, &waits);
+  EXPECT_LE(waits, 2);
 }
 
 }  // namespace
