@@ -26,9 +26,11 @@ WAYLAND_PACKAGES=(mutter xwayland dbus-bin)
 # Unversioned: clang 14 on Debian 12, 19 on Debian 13.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the
-# Tk baselines; an AT-SPI session and Orca for bench/run-a11y-cost.
-BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev python3 xvfb tk8.6 fonts-wqy-microhei
-  at-spi2-core dbus-bin orca)
+# Tk baselines; an AT-SPI session and Orca for bench/run-a11y-cost; XTest
+# for the key-to-result probe and GTK 3 from Python for its peer window
+# (bench/run-key-latency).
+BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxext-dev libxtst-dev python3 xvfb tk8.6 fonts-wqy-microhei
+  at-spi2-core dbus-bin orca python3-gi gir1.2-gtk-3.0)
 # scripts/package-test, beyond the tests': cpack's shlibdeps needs dpkg-dev
 # and file, then the two metadata validators, lintian, hardening-check
 # (devscripts) and diffoscope, which names what differs between two builds;

@@ -1,6 +1,7 @@
 #include "accessible/atk/bridge.hpp"
 
 #include <atk-bridge.h>
+#include <tk.h>
 
 #include <algorithm>
 #include <exception>
@@ -60,9 +61,14 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
   // registry has answered its registration and then sent the list of the
   // events readers listen to (two round trips, which the bridge's first
   // dispatches carry): told a moment after the first.
-  loop_ = std::make_unique<GlibLoop>([this] {
-    if (!std::exchange(dispatched_, true)) announce_.start(200);
-  });
+  // Keys for the window end GLib's turn: its X connection, and the events
+  // Xlib has read from it already.
+  Display* display = Tk_Display(Tk_MainWindow(interp.get()));
+  loop_ = std::make_unique<GlibLoop>(
+      [this] {
+        if (!std::exchange(dispatched_, true)) announce_.start(200);
+      },
+      GlibLoop::Input{ConnectionNumber(display), [display] { return XQLength(display) > 0; }});
   the_bridge = this;
   the_root = application_.get();
   install_util([] { return the_bridge ? the_root : nullptr; }, tk_version(interp));

@@ -11,15 +11,22 @@ struct DispatchEvent {
   GlibLoop* loop;
 };
 
+// How long a dispatch waits for GLib's next message, and how long it serves
+// messages at most, before Tcl's loop has its turn again (its timers).
+constexpr gint linger_ms = 3;
+constexpr gint64 most_us_per_turn = 10000;
+
 }  // namespace
 
-GlibLoop::GlibLoop(std::function<void()> after_dispatch) : after_dispatch_(std::move(after_dispatch)) {
+GlibLoop::GlibLoop(std::function<void()> after_dispatch, Input input)
+    : after_dispatch_(std::move(after_dispatch)), input_(std::move(input)) {
   acquired_ = g_main_context_acquire(context_);
   Tcl_CreateEventSource(setup, check, this);
 }
 
 GlibLoop::~GlibLoop() {
   Tcl_DeleteEventSource(setup, check, this);
+  Tcl_CancelIdleCall(idle_passed, this);
   unwatch_files();
   // A dispatch still queued would find no loop: Tcl drops it here.
   Tcl_DeleteEvents([](Tcl_Event* event, ClientData loop) {
@@ -46,6 +53,16 @@ void GlibLoop::setup(ClientData data, int flags) noexcept {
 }
 
 void GlibLoop::prepare() {
+  const gint timeout = prepare_for_poll();
+  watch_files();
+  prepared_ = true;
+  if (timeout >= 0) {
+    Tcl_Time wait = {timeout / 1000, (timeout % 1000) * 1000};
+    Tcl_SetMaxBlockTime(&wait);
+  }
+}
+
+gint GlibLoop::prepare_for_poll() {
   const bool ready = g_main_context_prepare(context_, &priority_);
   gint timeout = -1;
   int count = 0;
@@ -53,13 +70,8 @@ void GlibLoop::prepare() {
          static_cast<int>(fds_.size()))
     fds_.resize(count);
   fds_.resize(count);
-  watch_files();
-  prepared_ = true;
-  if (ready) timeout = 0;
-  if (timeout >= 0) {
-    Tcl_Time wait = {timeout / 1000, (timeout % 1000) * 1000};
-    Tcl_SetMaxBlockTime(&wait);
-  }
+  fds_.reserve(count + 1);  // room for the window's descriptor in wait_for_more
+  return ready ? 0 : timeout;
 }
 
 void GlibLoop::check(ClientData data, int) noexcept {
@@ -67,27 +79,68 @@ void GlibLoop::check(ClientData data, int) noexcept {
   if (!self->prepared_) return;
   self->prepared_ = false;
   // Tcl has waited already: this only reads which descriptors are ready.
-  for (GPollFD& fd : self->fds_) fd.revents = 0;
-  if (!self->fds_.empty()) g_poll(self->fds_.data(), static_cast<guint>(self->fds_.size()), 0);
-  if (!g_main_context_check(self->context_, self->priority_, self->fds_.data(), static_cast<gint>(self->fds_.size())))
-    return;
+  if (!self->poll_ready()) return;
   auto* event = reinterpret_cast<DispatchEvent*>(Tcl_Alloc(sizeof(DispatchEvent)));
   event->header.proc = dispatch;
   event->loop = self;
   self->dispatch_queued_ = true;
+  // The idle callbacks pending now (a redraw for the key just handled) run
+  // before the dispatch, and so do those that the events queued ahead of it
+  // add.
+  if (!std::exchange(self->waiting_for_idle_, true)) Tcl_DoWhenIdle(idle_passed, self);
   Tcl_QueueEvent(&event->header, TCL_QUEUE_TAIL);
+  // Until then a descriptor that stays readable must not make a file event
+  // of each turn: Tcl runs idle callbacks only in a turn without events.
+  self->pause_files();
 }
+
+bool GlibLoop::poll_ready() {
+  for (GPollFD& fd : fds_) fd.revents = 0;
+  if (!fds_.empty()) g_poll(fds_.data(), static_cast<guint>(fds_.size()), 0);
+  return g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size()));
+}
+
+void GlibLoop::idle_passed(ClientData data) noexcept { static_cast<GlibLoop*>(data)->waiting_for_idle_ = false; }
 
 int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
   if (!(flags & TCL_FILE_EVENTS)) return 0;  // not in an `update idletasks`
   GlibLoop* self = reinterpret_cast<DispatchEvent*>(event)->loop;
+  // Left queued until Tcl's idle callbacks have run; a loop that runs none
+  // (Tcl_DoOneEvent without TCL_IDLE_EVENTS) is not kept waiting.
+  if (self->waiting_for_idle_ && (flags & TCL_IDLE_EVENTS)) return 0;
   self->dispatch_queued_ = false;
-  g_main_context_dispatch(self->context_);
-  try {
-    if (self->after_dispatch_) self->after_dispatch_();
-  } catch (...) {
+  // What GLib has ready next (the next message already read from a
+  // reader's connection, the reader's next question, a wake-up GLib
+  // signalled to itself) is served here, not after a wait in Tcl's loop.
+  const gint64 until = g_get_monotonic_time() + most_us_per_turn;
+  for (;;) {
+    g_main_context_dispatch(self->context_);
+    gint timeout = 0;
+    try {
+      if (self->after_dispatch_) self->after_dispatch_();
+      // A dispatch queued meanwhile (by a loop run inside this one) is next.
+      if (self->dispatch_queued_ || g_get_monotonic_time() >= until) break;
+      timeout = self->prepare_for_poll();
+    } catch (...) {
+      break;  // no memory for the descriptors: Tcl's loop prepares again
+    }
+    if (!self->wait_for_more(timeout)) break;
   }
   return 1;
+}
+
+// Polls GLib's descriptors and the window's for a moment: true if GLib is
+// ready to dispatch, false once the window has input or nothing came.
+bool GlibLoop::wait_for_more(gint timeout) {
+  if (input_.queued && input_.queued()) return false;
+  if (timeout < 0 || timeout > linger_ms) timeout = linger_ms;
+  for (GPollFD& fd : fds_) fd.revents = 0;
+  fds_.push_back({input_.fd, G_IO_IN, 0});  // a negative descriptor is left out
+  g_poll(fds_.data(), static_cast<guint>(fds_.size()), timeout);
+  const bool input = fds_.back().revents != 0;
+  fds_.pop_back();
+  if (input) return false;
+  return g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size()));
 }
 
 void GlibLoop::watch_files() {
@@ -106,6 +159,11 @@ void GlibLoop::watch_files() {
     if (known == watched_.end() || known->second != mask) Tcl_CreateFileHandler(fd, mask, on_file, nullptr);
   }
   watched_ = std::move(wanted);
+}
+
+void GlibLoop::pause_files() {
+  for (auto& [fd, mask] : watched_)
+    if (std::exchange(mask, 0)) Tcl_CreateFileHandler(fd, 0, on_file, nullptr);
 }
 
 void GlibLoop::unwatch_files() {

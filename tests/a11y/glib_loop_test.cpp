@@ -1,0 +1,131 @@
+// GLib's main context run from Tcl's loop (accessible/atk/glib_loop.cpp),
+// with a Tcl interpreter and GLib sources of the test's own: what GLib has
+// to do waits for Tcl's idle callbacks (Tk's redraws), is then served
+// without a turn of Tcl's loop per message, and nothing wakes while neither
+// has anything to do.
+#include "accessible/atk/glib_loop.hpp"
+
+#include <glib-unix.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using accessible::atk::GlibLoop;
+
+class GlibLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(pipe(pipe_.data()), 0); }
+  void TearDown() override {
+    if (source_) g_source_remove(source_);
+    close(pipe_[0]);
+    close(pipe_[1]);
+  }
+
+  // A GLib source on a pipe, as a reader's connection is one: each call
+  // reads one byte, one message. Every byte is a message of its own.
+  void listen() {
+    source_ = g_unix_fd_add(pipe_[0], G_IO_IN, [](gint fd, GIOCondition, gpointer data) -> gboolean {
+      char byte;
+      if (read(fd, &byte, 1) == 1) static_cast<GlibLoopTest*>(data)->order.push_back("message");
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
+  void send(int messages) {
+    for (int i = 0; i < messages; ++i) ASSERT_EQ(write(pipe_[1], "m", 1), 1);
+  }
+  // Turns of Tcl's loop, without waiting, until it has nothing to do.
+  int turns() {
+    int count = 0;
+    while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) && count < 1000) ++count;
+    return count;
+  }
+
+  std::vector<std::string> order;
+  std::array<int, 2> pipe_{};
+  guint source_ = 0;
+};
+
+void redraw(ClientData data) { static_cast<std::vector<std::string>*>(data)->push_back("redraw"); }
+
+// What Tk does with the X connection: its file handler reads the key and
+// queues it at the tail of Tcl's queue, where it is handled, and the
+// redraw it asks for waits for Tcl's idle callbacks.
+struct KeyEvent {
+  Tcl_Event header;
+  std::vector<std::string>* order;
+};
+
+void read_key(ClientData data, int) {
+  auto* test = static_cast<std::pair<int, std::vector<std::string>*>*>(data);
+  char byte;
+  if (read(test->first, &byte, 1) != 1) return;
+  auto* key = reinterpret_cast<KeyEvent*>(Tcl_Alloc(sizeof(KeyEvent)));
+  key->header.proc = [](Tcl_Event* event, int) -> int {
+    auto* order = reinterpret_cast<KeyEvent*>(event)->order;
+    order->push_back("key");
+    Tcl_DoWhenIdle(redraw, order);
+    return 1;
+  };
+  key->order = test->second;
+  Tcl_QueueEvent(&key->header, TCL_QUEUE_TAIL);
+}
+
+TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
+  GlibLoop loop(nullptr, {});
+  listen();
+  std::array<int, 2> display{};
+  ASSERT_EQ(pipe(display.data()), 0);
+  std::pair<int, std::vector<std::string>*> x_connection{display[0], &order};
+  Tcl_CreateFileHandler(display[0], TCL_READABLE, read_key, &x_connection);
+  // The key and the reader's message arrive together.
+  ASSERT_EQ(write(display[1], "k", 1), 1);
+  send(1);
+  turns();
+  Tcl_DeleteFileHandler(display[0]);
+  close(display[0]);
+  close(display[1]);
+  EXPECT_EQ(order, (std::vector<std::string>{"key", "redraw", "message"}));
+}
+
+TEST_F(GlibLoopTest, ServesWhatIsReadyInOneTurnOfTclsLoop) {
+  GlibLoop loop(nullptr, {});
+  listen();
+  send(20);
+  const int taken = turns();
+  EXPECT_EQ(order.size(), 20u);
+  // A few turns to find the messages, run Tcl's idle callbacks and serve
+  // them all; not a turn for each.
+  EXPECT_LE(taken, 5);
+}
+
+TEST_F(GlibLoopTest, NothingWakesWhileIdle) {
+  GlibLoop loop(nullptr, {});
+  listen();
+  send(1);
+  turns();
+  ASSERT_EQ(order.size(), 1u);
+  // Tcl's loop waits, and only the timer ends the wait: every time it
+  // wakes, it sets up its event sources again, this one among them.
+  int waits = 0;
+  const auto count = [](ClientData waits, int) { ++*static_cast<int*>(waits); };
+  Tcl_CreateEventSource(count, nullptr, &waits);
+  bool fired = false;
+  Tcl_CreateTimerHandler(300, [](ClientData data) { *static_cast<bool*>(data) = true; }, &fired);
+  while (!fired) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  Tcl_DeleteEventSource(count, nullptr, &waits);
+  EXPECT_LE(waits, 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Tcl_FindExecutable(argv[0]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
