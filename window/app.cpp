@@ -134,6 +134,11 @@ void App::_build_ui() {
                "-foreground", colour::FOOTER, "-font", footer_font})
       .place({"-relx", "1.0", "-rely", "1.0", "-x", px(-10), "-y", px(-8), "-anchor", "se"});
 
+  // The first key typed goes to the mil entry, as in any dialog whose
+  // first field waits for input: Tk itself starts with no widget focused,
+  // and keys typed before a click or a Tab would be lost.
+  interp.call({"focus", mil_entry.path()});
+
   // Last, so that neither the empty initial values nor anything during
   // construction runs a conversion.
   mil_trace.emplace(interp, mil_var.name(), [this] { convert_mil(); });
