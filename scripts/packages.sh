@@ -19,7 +19,7 @@ SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 # itself. Never dbus-x11: with it, a program with no session bus starts one.
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
   x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base
-  at-spi2-core python3-pyatspi dbus-bin orca)
+  at-spi2-core python3-pyatspi dbus-bin orca openbox python3-gi gir1.2-gtk-3.0)
 # Unversioned: clang 14 on Debian 12, 19 on Debian 13.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/: Google Benchmark, Xlib for the first-paint probe, wish for the

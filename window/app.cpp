@@ -17,6 +17,8 @@ using tcl::Obj;
 namespace colour {
 constexpr const char* BACKGROUND = "#f5f6f8";  // the root, every label, the footer
 constexpr const char* CARD = "#ffffff";
+constexpr const char* FIELD = "#ffffff";  // an entry's, as the theme draws it
+constexpr const char* FIELD_TEXT = "#000000";
 constexpr const char* TEXT = "#333333";
 constexpr const char* RESULT = "#1a6fb5";
 constexpr const char* HINT = "#888888";
@@ -100,6 +102,9 @@ void App::_build_style() {
   } styles[] = {
       {"TLabel", {"-background", colour::BACKGROUND, "-foreground", colour::TEXT, "-font", font(UI_FONT, 11)}},
       {"TButton", {"-font", font(UI_FONT, 10)}},
+      // The theme's own entry colours, named so that a screen reader can
+      // be told them.
+      {"TEntry", {"-fieldbackground", colour::FIELD, "-foreground", colour::FIELD_TEXT}},
       {"Card.TFrame", {"-background", colour::CARD, "-relief", "solid", "-borderwidth", px(1)}},
   };
   for (const auto& [style, settings] : styles) {

@@ -38,6 +38,8 @@ void WindowsBridge::on(const Event& event) {
           using Told = std::decay_t<decltype(told)>;
           if constexpr (std::is_same_v<Told, event::WindowDestroyed>) {
             release(*nodes_.back());
+          } else if constexpr (std::is_same_v<Told, event::WindowFocusChanged>) {
+            // Windows tells readers of its windows' focus itself.
           } else {
             Node* node = node_of(told.element);
             if (!node) return;

@@ -42,6 +42,8 @@ std::string line(const Event& told) {
           return "selection " + e.element->path + " " + std::to_string(e.start) + " " + std::to_string(e.end);
         else if constexpr (std::is_same_v<E, event::FocusChanged>)
           return "focus " + e.element->path + (e.focused ? " in" : " out");
+        else if constexpr (std::is_same_v<E, event::WindowFocusChanged>)
+          return std::string("window focus") + (e.focused ? " in" : " out");
         else if constexpr (std::is_same_v<E, event::Announced>)
           return "announce " + e.element->path + " " + e.text;
         else if constexpr (std::is_same_v<E, event::Destroyed>)

@@ -291,8 +291,8 @@ int main() {
     say("click " + std::to_string(left + width / 2) + " " + std::to_string(top_px + height / 2));
     return wait_until([&] { return count(EVENT_OBJECT_FOCUS, entry.hwnd) >= focus_events; });
   };
-  check(click(*mil_entry, 1), "EVENT_OBJECT_FOCUS on the mil entry after a click");
-  check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused");
+  // The window starts in the mil entry: the first keys typed go there.
+  check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused at start");
   // "12", then a blank that leaves the result as it was.
   say("type 12 ");
   check(wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, mil_entry->hwnd) >= 3; }),
@@ -331,7 +331,7 @@ int main() {
                  count(EVENT_OBJECT_VALUECHANGE, mm_entry->hwnd) >= 5;
         }),
         "Clear: EVENT_OBJECT_VALUECHANGE on both entries");
-  check(click(*mil_entry, 2), "EVENT_OBJECT_FOCUS on the mil entry after a click");
+  check(click(*mil_entry, 1), "EVENT_OBJECT_FOCUS on the mil entry after a click");
   const int mil_cleared = count(EVENT_OBJECT_NAMECHANGE, mil_result.hwnd) - mil_typed;
   const int mm_cleared = count(EVENT_OBJECT_NAMECHANGE, mm_result.hwnd) - mm_typed;
   say("msaa: EVENT_OBJECT_NAMECHANGE on the mil result: " + std::to_string(mil_typed) + " for \"12 \", " +

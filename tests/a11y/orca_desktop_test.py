@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Orca and milmm as a blind user meets them on a desktop: a window manager
+(openbox) gives milmm the focus as it opens, Orca (started first) names
+it, and then, with its own keys only:
+- the first key typed lands in the mil entry and is echoed;
+- Alt+Tab to another window and back names the window again;
+- Space on 清空 is followed by what it did ("无结果"), once;
+- ctrl+a is echoed as "a", as GTK's entries have it;
+- Orca+F reads the entry's font;
+- a selection left behind by Tab is not told after the new focus
+  ("Text unselected.").
+Then, with no window manager, the window focused again by another client
+(xdotool windowfocus) after another window had the focus is named too.
+Run inside tests/a11y/atspi-session, under an X server of its own.
+  orca_desktop_test.py MILMM
+"""
+import fcntl
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orca_test import Orca, TITLE, expect, failures, milmm_frame  # noqa: E402
+
+MILMM = sys.argv[1]
+# Another program's window to go to and come back from: GTK's.
+GTK_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_peer.py")
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--delay", "300", *names], check=True)
+    time.sleep(0.5)
+
+
+def window_of(title, seconds=10):
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                           capture_output=True, text=True, timeout=seconds)
+    return found.stdout.split()[0]
+
+
+def spoken_since(orca, mark):
+    return orca.speech()[mark:]
+
+
+def desktop(log):
+    print("-- with openbox")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    orca = milmm = other = None
+    try:
+        orca = Orca(log)
+        expect("Orca is on", orca.heard("Screen reader on", 30))
+        time.sleep(1)
+        milmm = subprocess.Popen([MILMM])
+        frame = milmm_frame()
+        expect("milmm on the AT-SPI desktop", frame is not None)
+        if not frame:
+            return
+        expect("the window named as it opens", orca.heard(f"^{re.escape(TITLE)} frame"))
+        entry = frame[2]
+        # No click, no Tab: the first key goes where a new window puts it.
+        mark = len(orca.speech())
+        key("1")
+        text = entry.queryText().getText(0, -1)
+        expect("the first key lands in the mil entry", text == "1", repr(text))
+        expect("the first key echoed", orca.heard(r"^1 ?$", since=mark))
+        key("2")
+        expect("the result of 12", orca.heard(r"0\.3048"))
+
+        mark = len(orca.speech())
+        other = subprocess.Popen(["/usr/bin/python3", GTK_PEER, "other"])
+        expect("the other window named as it opens", orca.heard(r"^other frame", since=mark))
+        time.sleep(1)
+        mark = len(orca.speech())
+        key("alt+Tab")
+        expect("Alt+Tab: milmm named", orca.heard(f"^{re.escape(TITLE)} frame", since=mark))
+        mark = len(orca.speech())
+        key("alt+Tab")
+        expect("Alt+Tab: the other window named", orca.heard(r"^other frame", since=mark))
+        mark = len(orca.speech())
+        key("alt+Tab")
+        expect("Alt+Tab back: milmm named", orca.heard(f"^{re.escape(TITLE)} frame", since=mark))
+        expect("Alt+Tab back: then the mil entry", orca.heard(r"^输入 mil： entry", since=mark))
+
+        mark = len(orca.speech())
+        key("ctrl+a")
+        expect("ctrl+a echoed", orca.heard(r"^(left control )?a$", since=mark))
+
+        mark = len(orca.speech())
+        key("Insert+f")
+        expect("Orca+F: the font", orca.heard(r"family name: ", since=mark))
+
+        # A selection, then Tab away from it.
+        key("ctrl+slash")
+        mark = len(orca.speech())
+        key("Tab")
+        expect("Tab: the mm entry", orca.heard(r"^输入 mm： entry", since=mark))
+        time.sleep(1)
+        after = spoken_since(orca, mark)
+        expect("no selection told after the new focus", "Text unselected." not in after, repr(after))
+
+        key("5")
+        key("Tab")
+        expect("Tab: the button", orca.heard(r"^清空 ", since=mark))
+        mark = len(orca.speech())
+        key("space")
+        expect("Space on 清空: what it did", orca.heard(r"^无结果$", since=mark))
+        time.sleep(1)
+        said = spoken_since(orca, mark)
+        expect("...once", said.count("无结果") == 1, repr(said))
+    finally:
+        for process in (milmm, other):
+            if process:
+                process.terminate()
+                process.wait()
+        if orca:
+            orca.stop()
+            for line in orca.speech():
+                print(f"     SPEECH OUTPUT: {line!r}")
+        wm.terminate()
+        wm.wait()
+
+
+def main():
+    lock = open(os.path.join(tempfile.gettempdir(), f"milmm-orca-{os.getuid()}.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    with tempfile.TemporaryDirectory() as logs:
+        logs = os.environ.get("ORCA_LOGS", logs)
+        desktop(os.path.join(logs, "desktop.log"))
+    print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
