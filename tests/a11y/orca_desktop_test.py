@@ -86,7 +86,7 @@ def desktop(log):
 
         mark = len(orca.speech())
         key("ctrl+a")
-        expect("ctrl+a echoed", orca.heard(r"^(left control )?a$", since=mark))
+        expect("ctrl+a echoed", orca.heard(r"^a ?$", since=mark))
 
         mark = len(orca.speech())
         key("Insert+f")
@@ -123,12 +123,48 @@ def desktop(log):
         wm.wait()
 
 
+def no_window_manager(log):
+    print("-- with no window manager")
+    orca = milmm = other = None
+    try:
+        orca = Orca(log)
+        expect("Orca is on", orca.heard("Screen reader on", 30))
+        time.sleep(1)
+        milmm = subprocess.Popen([MILMM])
+        expect("milmm on the AT-SPI desktop", milmm_frame() is not None)
+        milmm_window = window_of(TITLE)
+        other = subprocess.Popen(["/usr/bin/python3", GTK_PEER, "other"])
+        other_window = window_of("other")
+        time.sleep(1)
+        for attempt in range(2):
+            mark = len(orca.speech())
+            subprocess.run(["xdotool", "windowfocus", "--sync", other_window], check=True)
+            expect(f"focused by another client ({attempt + 1}): the other window named",
+                   orca.heard(r"^other frame", since=mark))
+            mark = len(orca.speech())
+            subprocess.run(["xdotool", "windowfocus", "--sync", milmm_window], check=True)
+            expect(f"focused again ({attempt + 1}): milmm named",
+                   orca.heard(f"^{re.escape(TITLE)} frame", since=mark))
+            expect(f"focused again ({attempt + 1}): then the mil entry",
+                   orca.heard(r"^输入 mil： entry", since=mark))
+    finally:
+        for process in (milmm, other):
+            if process:
+                process.terminate()
+                process.wait()
+        if orca:
+            orca.stop()
+            for line in orca.speech():
+                print(f"     SPEECH OUTPUT: {line!r}")
+
+
 def main():
     lock = open(os.path.join(tempfile.gettempdir(), f"milmm-orca-{os.getuid()}.lock"), "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)
         desktop(os.path.join(logs, "desktop.log"))
+        no_window_manager(os.path.join(logs, "no-window-manager.log"))
     print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
     sys.exit(1 if failures else 0)
 
