@@ -12,7 +12,10 @@ it, and then, with its own keys only:
 Then, with no window manager, the window focused again by another client
 (xdotool windowfocus) after another window had the focus is named too.
 Run inside tests/a11y/atspi-session, under an X server of its own.
-  orca_desktop_test.py MILMM
+Last, fcitx with its pinyin engine on between the keys and milmm: each key
+reaches Orca once, and the entry.
+  orca_desktop_test.py MILMM XWIN LOCALE_DIR
+(LOCALE_DIR holds zh_CN.UTF-8, built by localedef if it is not there.)
 """
 import fcntl
 import os
@@ -25,7 +28,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from orca_test import Orca, TITLE, expect, failures, milmm_frame  # noqa: E402
 
-MILMM = sys.argv[1]
+MILMM, XWIN, LOCALE_DIR = sys.argv[1:4]
 # Another program's window to go to and come back from: GTK's.
 GTK_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_peer.py")
 
@@ -158,13 +161,61 @@ def no_window_manager(log):
                 print(f"     SPEECH OUTPUT: {line!r}")
 
 
+def input_method(log):
+    """fcitx between the keys and milmm, its pinyin engine on: digits still
+    reach the entry, and Orca hears each key once."""
+    print("-- with fcitx")
+    home = tempfile.mkdtemp()
+    os.makedirs(os.path.join(home, ".config", "fcitx"))
+    with open(os.path.join(home, ".config", "fcitx", "config"), "w") as config:
+        config.write("[Program]\nDefaultInputMethodState=Active\n")
+    env = dict(os.environ, LANG="zh_CN.UTF-8", LOCPATH=LOCALE_DIR, XMODIFIERS="@im=fcitx", HOME=home)
+    env.pop("LC_ALL", None)
+    env.pop("LC_CTYPE", None)
+    orca = milmm = fcitx = None
+    try:
+        fcitx = subprocess.Popen(["fcitx", "-D", "-s0"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        expect("fcitx's input method server", subprocess.run([XWIN, "xim", "fcitx"]).returncode == 0)
+        orca = Orca(log)
+        expect("Orca is on", orca.heard("Screen reader on", 30))
+        milmm = subprocess.Popen([MILMM], env=env)
+        frame = milmm_frame()
+        expect("milmm on the AT-SPI desktop", frame is not None)
+        if not frame:
+            return
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_of(TITLE)], check=True)
+        expect("the mil entry named", orca.heard(r"^输入 mil： entry"))
+        subprocess.run(["xdotool", "type", "--delay", "200", "12"], check=True)
+        expect("the result of 12", orca.heard(r"0\.3048"))
+        text = frame[2].queryText().getText(0, -1)
+        expect("12 in the mil entry", text == "12", repr(text))
+        presses = re.findall(r"^KEYBOARD_EVENT:  type=ATSPI_KEY_PRESSED_EVENT\n(?:.*\n){3}\s*event_string=\((.*)\)",
+                             orca.text(), re.M)
+        expect("each key told to Orca once", presses == ["1", "2"], repr(presses))
+    finally:
+        for process in (milmm, fcitx):
+            if process:
+                process.terminate()
+                process.wait()
+        if orca:
+            orca.stop()
+            for line in orca.speech():
+                print(f"     SPEECH OUTPUT: {line!r}")
+
+
 def main():
+    if not os.path.exists(os.path.join(LOCALE_DIR, "zh_CN.UTF-8", "LC_CTYPE")):
+        os.makedirs(LOCALE_DIR, exist_ok=True)
+        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", os.path.join(LOCALE_DIR, "zh_CN.UTF-8")],
+                       check=True)
     lock = open(os.path.join(tempfile.gettempdir(), f"milmm-orca-{os.getuid()}.lock"), "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)
         desktop(os.path.join(logs, "desktop.log"))
         no_window_manager(os.path.join(logs, "no-window-manager.log"))
+        input_method(os.path.join(logs, "input-method.log"))
     print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
     sys.exit(1 if failures else 0)
 
