@@ -74,6 +74,11 @@ Tk_Window Model::tk_window(const Element& element) const {
   return watch ? watch->window : nullptr;
 }
 
+std::string Model::toolkit_version() const {
+  const char* version = Tcl_GetVar(interp_.get(), "tk_patchLevel", TCL_GLOBAL_ONLY);
+  return version ? version : "";
+}
+
 // --- Reads ---------------------------------------------------------------
 
 std::string Model::title() const {

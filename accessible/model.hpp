@@ -130,6 +130,10 @@ class Model {
   // An entry's result, or nullptr.
   const Element* result_of(const Element& entry) const { return find(entry.result); }
 
+  // The running Tk's version ("8.6.13"), not that of the headers milmm was
+  // built with.
+  std::string toolkit_version() const;
+
   // --- Reads: a widget that is gone answers empty, 0 or false -------------
   // The root window's title: the application's name for a reader.
   std::string title() const;

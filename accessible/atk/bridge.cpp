@@ -16,17 +16,10 @@ namespace {
 AtkBridge* the_bridge = nullptr;  // atk_get_root() has no argument
 AtkObject* the_root = nullptr;
 
-// The running Tk's version, not the one of the headers milmm was built with.
-std::string tk_version(tcl::Interp& interp) {
-  const char* version = Tcl_GetVar(interp.get(), "tk_patchLevel", TCL_GLOBAL_ONLY);
-  return version ? version : "";
-}
-
 }  // namespace
 
 AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
     : model(interp, elements),
-      interp_(interp),
       press_([this] {
         for (const Element* button : std::exchange(to_press_, {})) model.press(*button);
       }),
@@ -73,7 +66,7 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
   });
   the_bridge = this;
   the_root = application_.get();
-  install_util([] { return the_bridge ? the_root : nullptr; }, tk_version(interp));
+  install_util([] { return the_bridge ? the_root : nullptr; }, model.toolkit_version());
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
     the_bridge = nullptr;
     throw tcl::Error("atk-bridge did not start");

@@ -57,7 +57,6 @@ class AtkBridge final : public Bridge {
   void await_registration();
   static void on_registered(DBusPendingCall* pending, void* self);
 
-  tcl::Interp& interp_;
   std::vector<std::unique_ptr<Node>> nodes_;  // application, frame, then the elements
   ObjectRef application_;
   ObjectRef frame_;
