@@ -264,11 +264,12 @@ def main():
         expect("mil result of 12𝟏𝟎", wait_for("30.734", lambda: mil_result.name == "30.734"), True)
         # The caret and the selection set in characters land where the keys
         # then show them: a key typed at the caret, Delete on the selection.
-        expect("caret to 3 of 12𝟏𝟎", (text.setCaretOffset(3), text.caretOffset), (True, 3))
-        subprocess.run(["xdotool", "key", "5"], check=True)
-        expect("a key typed at the caret", wait_for("12𝟏5𝟎", lambda: text.getText(0, -1) == "12𝟏5𝟎"), True)
-        subprocess.run(["xdotool", "key", "BackSpace"], check=True)
-        wait_for("12𝟏𝟎", lambda: text.getText(0, -1) == "12𝟏𝟎")
+        for caret, typed in ((3, "12𝟏5𝟎"), (4, "12𝟏𝟎5")):
+            expect(f"caret to {caret} of 12𝟏𝟎", (text.setCaretOffset(caret), text.caretOffset), (True, caret))
+            subprocess.run(["xdotool", "key", "5"], check=True)
+            expect(f"a key typed at the caret {caret}", wait_for(typed, lambda: text.getText(0, -1) == typed), True)
+            subprocess.run(["xdotool", "key", "BackSpace"], check=True)
+            wait_for("12𝟏𝟎", lambda: text.getText(0, -1) == "12𝟏𝟎")
         expect("selection 3 to 4 of 12𝟏𝟎", (text.addSelection(3, 4), text.getSelection(0)), (True, (3, 4)))
         subprocess.run(["xdotool", "key", "Delete"], check=True)
         expect("Delete on the selection", wait_for("12𝟏", lambda: text.getText(0, -1) == "12𝟏"), True)
