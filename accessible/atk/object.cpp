@@ -43,11 +43,7 @@ const gchar* object_name(AtkObject* object) {
         switch (node->kind) {
           case Kind::application: return std::string("milmm");
           case Kind::frame: return model.title();
-          // An entry is named by its prompt through the label relation
-          // alone, as GTK's are: a reader's flat review, which reads an
-          // empty entry by its name, then does not say the prompt twice.
-          case Kind::element:
-            return node->element->role == Role::entry ? std::string() : model.name(*node->element);
+          case Kind::element: return model.name(*node->element);
         }
         return std::string();
       },

@@ -53,20 +53,11 @@ def expect(what, actual, expected):
         print(f"ok   {what}: {actual!r}")
 
 
-def label_or_name(node):
-    """What a reader calls the node: an entry, which has no name of its
-    own (as in GTK), by the label it is labelled by."""
-    for relation in node.getRelationSet():
-        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-            return relation.getTarget(0).name
-    return node.name
-
-
 def on_event(event):
     try:
         if os.environ.get("ATSPI_TEST_VERBOSE"):
             print("     event", event.type, event.source.name, event.detail1, repr(event.any_data))
-        heard.append((event.type, label_or_name(event.source), event.source.getRoleName(), event.detail1,
+        heard.append((event.type, event.source.name, event.source.getRoleName(), event.detail1,
                       event.any_data, event.source.getIndexInParent()))
     except Exception:  # the source went as the event came
         pass
@@ -180,9 +171,9 @@ def main():
             by_name.setdefault(child.name, []).append(child)
         expect("elements", [(c.getRoleName(), c.name) for c in frame], [
             ("label", "mil ⇄ mm 英制 / 公制转换"),
-            ("label", "输入 mil："), ("entry", ""), ("label", "= "), ("label", DASH),
+            ("label", "输入 mil："), ("entry", "输入 mil："), ("label", "= "), ("label", DASH),
             ("label", "mm"),
-            ("label", "输入 mm："), ("entry", ""), ("label", "= "), ("label", DASH),
+            ("label", "输入 mm："), ("entry", "输入 mm："), ("label", "= "), ("label", DASH),
             ("label", "mil"),
             (PUSH_BUTTON, "清空"),
             ("label", "换算关系：1 mil = 0.0254 mm（1 mil = 1/1000 英寸）"),
@@ -200,7 +191,8 @@ def main():
                    [("label", prompt)])
             expect(f"{prompt} entry editable",
                    states(entry).contains(pyatspi.STATE_EDITABLE), True)
-        expect("mil prompt label for", relation(mil_prompt, pyatspi.RELATION_LABEL_FOR), [("entry", "")])
+        expect("mil prompt label for", relation(mil_prompt, pyatspi.RELATION_LABEL_FOR),
+               [("entry", "输入 mil：")])
         expect("heading text", frame[0].queryText().getText(0, -1), "mil ⇄ mm 英制 / 公制转换")
 
         # A click where AT-SPI says the entry is.

@@ -8,8 +8,7 @@ it, and then, with its own keys only:
 - ctrl+a is echoed as "a", as GTK's entries have it;
 - Orca+F reads the entry's font;
 - a selection left behind by Tab is not told after the new focus
-  ("Text unselected.");
-- flat review reads an empty entry without its prompt a second time.
+  ("Text unselected.").
 Then, with no window manager, the window focused again by another client
 (xdotool windowfocus) after another window had the focus is named too.
 Run inside tests/a11y/atspi-session, under an X server of its own.
@@ -114,17 +113,6 @@ def desktop(log):
         time.sleep(1)
         said = spoken_since(orca, mark)
         expect("...once", said.count("无结果") == 1, repr(said))
-
-        # Flat review, from the button up to the mm card's line: its empty
-        # entry is not read as its prompt a second time.
-        key("KP_Subtract")
-        mark = len(orca.speech())
-        key("KP_7")
-        expect("flat review: the mm card's line", orca.heard(r"输入 mm：", since=mark))
-        said = spoken_since(orca, mark)
-        expect("flat review: the prompt said once", not any(line.count("输入 mm：") > 1 for line in said),
-               repr(said))
-        key("KP_Subtract")
     finally:
         for process in (milmm, other):
             if process:
