@@ -38,10 +38,17 @@ def key(*names):
     time.sleep(0.5)
 
 
-def window_of(title, seconds=10):
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+def window_of(pattern, seconds=10, by="--name"):
+    """The X window whose name (or class) matches `pattern`."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", by, pattern],
                            capture_output=True, text=True, timeout=seconds)
     return found.stdout.split()[0]
+
+
+def milmm_window():
+    # By class: xdotool reads the title as WM_NAME, which X holds in
+    # another encoding than UTF-8 for these characters.
+    return window_of("^Milmm$", by="--class")
 
 
 def spoken_since(orca, mark):
@@ -135,9 +142,9 @@ def no_window_manager(log):
         time.sleep(1)
         milmm = subprocess.Popen([MILMM])
         expect("milmm on the AT-SPI desktop", milmm_frame() is not None)
-        milmm_window = window_of(TITLE)
+        milmm_id = milmm_window()
         other = subprocess.Popen(["/usr/bin/python3", GTK_PEER, "other"])
-        other_window = window_of("other")
+        other_window = window_of("^other$")
         time.sleep(1)
         for attempt in range(2):
             mark = len(orca.speech())
@@ -145,7 +152,7 @@ def no_window_manager(log):
             expect(f"focused by another client ({attempt + 1}): the other window named",
                    orca.heard(r"^other frame", since=mark))
             mark = len(orca.speech())
-            subprocess.run(["xdotool", "windowfocus", "--sync", milmm_window], check=True)
+            subprocess.run(["xdotool", "windowfocus", "--sync", milmm_id], check=True)
             expect(f"focused again ({attempt + 1}): milmm named",
                    orca.heard(f"^{re.escape(TITLE)} frame", since=mark))
             expect(f"focused again ({attempt + 1}): then the mil entry",
@@ -184,7 +191,7 @@ def input_method(log):
         expect("milmm on the AT-SPI desktop", frame is not None)
         if not frame:
             return
-        subprocess.run(["xdotool", "windowfocus", "--sync", window_of(TITLE)], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", milmm_window()], check=True)
         expect("the mil entry named", orca.heard(r"^输入 mil： entry"))
         subprocess.run(["xdotool", "type", "--delay", "200", "12"], check=True)
         expect("the result of 12", orca.heard(r"0\.3048"))
