@@ -102,16 +102,21 @@ def desktop(log):
         key("Insert+f")
         expect("Orca+F: the font", orca.heard(r"family name: ", since=mark))
 
-        # A selection, then Tab away from it.
-        key("ctrl+slash")
+        # Tab selects all of the entry it comes to: the mil entry's "12",
+        # then the mm entry's "5", which takes the selection from it.
         mark = len(orca.speech())
         key("Tab")
         expect("Tab: the mm entry", orca.heard(r"^输入 mm： entry", since=mark))
+        key("5")
+        key("shift+Tab")
+        expect("shift+Tab: the mil entry, selected", orca.heard(r"^输入 mil： entry 12\. selected", since=mark))
+        mark = len(orca.speech())
+        key("Tab")
+        expect("Tab: the mm entry, selected", orca.heard(r"^输入 mm： entry 5\. selected", since=mark))
         time.sleep(1)
         after = spoken_since(orca, mark)
         expect("no selection told after the new focus", "Text unselected." not in after, repr(after))
 
-        key("5")
         key("Tab")
         expect("Tab: the button", orca.heard(r"^清空 ", since=mark))
         mark = len(orca.speech())
@@ -120,6 +125,7 @@ def desktop(log):
         time.sleep(1)
         said = spoken_since(orca, mark)
         expect("...once", said.count("无结果") == 1, repr(said))
+        expect("no selection told of an entry the focus had left", "Text unselected." not in orca.speech())
     finally:
         for process in (milmm, other):
             if process:
