@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orca_test import Orca, TITLE, expect, failures, milmm_frame  # noqa: E402
+from orca_test import Orca, TITLE, expect, failures, milmm_frame, orca_43  # noqa: E402
 
 MILMM, XWIN, LOCALE_DIR = sys.argv[1:4]
 # Another program's window to go to and come back from: GTK's.
@@ -203,9 +203,13 @@ def input_method(log):
         expect("the result of 12", orca.heard(r"0\.3048"))
         text = frame[2].queryText().getText(0, -1)
         expect("12 in the mil entry", text == "12", repr(text))
-        presses = re.findall(r"^KEYBOARD_EVENT:  type=ATSPI_KEY_PRESSED_EVENT\n(?:.*\n){3}\s*event_string=\((.*)\)",
-                             orca.text(), re.M)
-        expect("each key told to Orca once", presses == ["1", "2"], repr(presses))
+        echoes = [line.strip() for line in orca.speech()]
+        expect("each key echoed once", (echoes.count("1"), echoes.count("2")) == (1, 1), repr(echoes))
+        if orca_43("each key told to Orca once"):
+            presses = re.findall(
+                r"^KEYBOARD_EVENT:  type=ATSPI_KEY_PRESSED_EVENT\n(?:.*\n){3}\s*event_string=\((.*)\)",
+                orca.text(), re.M)
+            expect("each key told to Orca once", presses == ["1", "2"], repr(presses))
     finally:
         for process in (milmm, fcitx):
             if process:
