@@ -3,7 +3,10 @@
 // in the window's order. Entries are editable texts labelled by their
 // prompts; a result's change is told as a change of its text and name and,
 // since Orca speaks changes of the focused object only, as a change of the
-// description of the entry it follows. The button's one action is a click.
+// description of the entry it follows, or of the button while the button
+// has the focus (Clear). The button's one action is a click. The window is
+// told as activated whenever it gets the keyboard focus, once the registry
+// has taken it in.
 // Every key the window gets goes to ATK's key listeners first.
 //
 // Every answer is read from the model when it is asked, and the model's
