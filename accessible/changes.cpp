@@ -68,7 +68,10 @@ void Model::look_at(Watch& watch) {
     }
     if (const Range now = selection(element); now != watch.selection) {
       watch.selection = now;
-      tell(event::SelectionChanged{&element, now.start, now.end});
+      // A selection lost by an entry the focus has left (the entry it
+      // went to took the selection, as Tab's select-all does) is told of
+      // no more: a reader would say it after the new focus, as news.
+      if (now.start != now.end || focused(element)) tell(event::SelectionChanged{&element, now.start, now.end});
     }
   }
   if (element.role == Role::result) {

@@ -31,6 +31,14 @@ Model::Model(tcl::Interp& interp, std::vector<Element> elements)
     });
     watches_.push_back(std::move(watch));
   }
+  // Tk tells the root window of the focus coming in and going out of the
+  // window as a whole; a move to or from one of its own widgets is
+  // NotifyInferior, and the pointer's focus is not the keyboard's.
+  root_focus_ = std::make_unique<tcl::EventHandler>(root_, FocusChangeMask, [this](XEvent& event) {
+    if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.detail != NotifyInferior &&
+        event.xfocus.detail != NotifyPointer)
+      tell(event::WindowFocusChanged{event.type == FocusIn});
+  });
   // What there is to begin with is not a change.
   for (const auto& watch : watches_) {
     const Element& element = *watch->element;
@@ -66,6 +74,11 @@ Tk_Window Model::tk_window(const Element& element) const {
   return watch ? watch->window : nullptr;
 }
 
+std::string Model::toolkit_version() const {
+  const char* version = Tcl_GetVar(interp_.get(), "tk_patchLevel", TCL_GLOBAL_ONLY);
+  return version ? version : "";
+}
+
 // --- Reads ---------------------------------------------------------------
 
 std::string Model::title() const {
@@ -81,11 +94,6 @@ std::string Model::name(const Element& element) const {
   // a live region) hears what is announced, never a bare number or a dash.
   if (element.role == Role::result) return announcement(element);
   return text(element);
-}
-
-const Element* Model::focus() const {
-  if (!window_exists()) return nullptr;
-  return find(interp_.call({"focus"}).utf8());
 }
 
 std::string Model::text(const Element& element) const {
@@ -122,6 +130,74 @@ Range Model::selection(const Element& element) const {
 
 bool Model::focused(const Element& element) const {
   return exists(element) && interp_.call({"focus"}).utf8() == element.path;
+}
+
+namespace {
+
+// A widget option's value, or where the widget leaves it to its ttk style
+// (an empty value), the style's.
+std::string option_of(tcl::Interp& interp, const std::string& path, const char* widget_option,
+                      const char* style_option) {
+  std::string value = interp.call({path, "cget", widget_option}).utf8();
+  if (!value.empty()) return value;
+  std::string style = interp.call({path, "cget", "-style"}).utf8();
+  if (style.empty()) style = interp.call({"winfo", "class", path}).utf8();
+  return interp.call({"ttk::style", "lookup", style, style_option}).utf8();
+}
+
+std::optional<Colour> colour_of(tcl::Interp& interp, const std::string& name) {
+  Colour colour;
+  if (name.empty()) return std::nullopt;
+  const tcl::Obj rgb = interp.call({"winfo", "rgb", ".", name});
+  Tcl_Obj* channel = nullptr;
+  int* const channels[] = {&colour.red, &colour.green, &colour.blue};
+  for (int i = 0; i < 3; ++i)
+    if (Tcl_ListObjIndex(nullptr, rgb.get(), i, &channel) != TCL_OK || !channel ||
+        Tcl_GetIntFromObj(nullptr, channel, channels[i]) != TCL_OK)
+      return std::nullopt;
+  return colour;
+}
+
+}  // namespace
+
+std::optional<TextStyle> Model::text_style(const Element& element) const {
+  if (element.role == Role::button || !exists(element)) return std::nullopt;
+  const bool entry = element.role == Role::entry;
+  // Classic widgets answer every option themselves; ttk ones may leave it
+  // to their style, where an entry's background is its field's.
+  const bool themed = interp_.call({"winfo", "class", element.path}).utf8().rfind("T", 0) == 0;
+  auto option = [&](const char* name, const char* style_name) {
+    return themed ? option_of(interp_, element.path, name, style_name)
+                  : interp_.call({element.path, "cget", name}).utf8();
+  };
+  std::string font = option("-font", "-font");
+  if (font.empty()) font = "TkDefaultFont";
+  TextStyle style;
+  style.family = interp_.call({"font", "actual", font, "-family"}).utf8();
+  int size = 0;
+  const tcl::Obj size_obj = interp_.call({"font", "actual", font, "-size"});
+  Tcl_GetIntFromObj(nullptr, size_obj.get(), &size);
+  if (size < 0) {
+    // Pixels: Tk's scaling is the pixels in a point.
+    double scaling = 1;
+    const tcl::Obj scaling_obj = interp_.call({"tk", "scaling"});
+    Tcl_GetDoubleFromObj(nullptr, scaling_obj.get(), &scaling);
+    size = static_cast<int>(-size / scaling + 0.5);
+  }
+  style.points = size;
+  style.weight = interp_.call({"font", "actual", font, "-weight"}).utf8() == "bold" ? 700 : 400;
+  style.foreground = colour_of(interp_, option("-foreground", "-foreground"));
+  style.background = colour_of(interp_, entry ? option_of(interp_, element.path, "-background", "-fieldbackground")
+                                              : option("-background", "-background"));
+  return style;
+}
+
+bool Model::window_focused() const { return window_exists() && !interp_.call({"focus"}).utf8().empty(); }
+
+const Element* Model::focused_element() const {
+  if (!window_exists()) return nullptr;
+  const Element* element = find(interp_.call({"focus"}).utf8());
+  return element && exists(*element) ? element : nullptr;
 }
 
 bool Model::showing(const Element* element) const {

@@ -58,6 +58,12 @@ struct FocusChanged {
   const Element* element;
   bool focused;
 };
+// The window got the keyboard focus, or lost it, whether or not one of its
+// elements has it: told before the element's own FocusChanged when the
+// focus comes in, after it when the focus goes.
+struct WindowFocusChanged {
+  bool focused;
+};
 // A result's new value, as it is to be said ("0.3048 mm"; for the
 // placeholder, its spoken form). Told once per real change.
 struct Announced {
@@ -73,13 +79,30 @@ struct WindowDestroyed {};
 }  // namespace event
 
 using Event = std::variant<event::TextInserted, event::TextRemoved, event::CaretMoved, event::SelectionChanged,
-                           event::FocusChanged, event::Announced, event::Destroyed, event::WindowDestroyed>;
+                           event::FocusChanged, event::WindowFocusChanged, event::Announced, event::Destroyed,
+                           event::WindowDestroyed>;
 
 // A range of characters; start == end is none.
 struct Range {
   int start = 0;
   int end = 0;
   bool operator==(const Range&) const = default;
+};
+
+// A colour, each channel 0 to 65535, as X gives them.
+struct Colour {
+  int red = 0, green = 0, blue = 0;
+};
+
+// How a widget's text is drawn: the font's family, its size in points and
+// its weight (400 normal, 700 bold), and the colours of the text and of
+// what is behind it, where Tk names them.
+struct TextStyle {
+  std::string family;
+  int points = 0;
+  int weight = 400;
+  std::optional<Colour> foreground;
+  std::optional<Colour> background;
 };
 
 // Where a widget is on the screen, in pixels.
@@ -108,6 +131,10 @@ class Model {
   // An entry's result, or nullptr.
   const Element* result_of(const Element& entry) const { return find(entry.result); }
 
+  // The running Tk's version ("8.6.13"), not that of the headers milmm was
+  // built with.
+  std::string toolkit_version() const;
+
   // --- Reads: a widget that is gone answers empty, 0 or false -------------
   // The root window's title: the application's name for a reader.
   std::string title() const;
@@ -127,10 +154,16 @@ class Model {
   int caret(const Element& element) const;
   // An entry's selection; an empty range if none.
   Range selection(const Element& element) const;
+  // How the element's text is drawn; nothing for the button, or once the
+  // widget is gone.
+  std::optional<TextStyle> text_style(const Element& element) const;
   // Whether the element has the keyboard focus.
   bool focused(const Element& element) const;
-  // The element with Tk's keyboard focus, or nullptr (none, or "." itself).
-  const Element* focus() const;
+  // Whether the window has the keyboard focus (on one of its elements, or
+  // on none of them).
+  bool window_focused() const;
+  // The element that has the keyboard focus, or nullptr.
+  const Element* focused_element() const;
   // Whether the element, or with nullptr the root window, still exists.
   bool exists(const Element& element) const { return tk_window(element) != nullptr; }
   bool window_exists() const noexcept { return root_ != nullptr; }
@@ -198,6 +231,7 @@ class Model {
   std::function<void(const Event&)> listener_;
   tcl::IdleCall look_later_;
   tcl::GenericHandler destroy_handler_;  // before any widget's own handler
+  std::unique_ptr<tcl::EventHandler> root_focus_;
 };
 
 }  // namespace accessible

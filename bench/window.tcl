@@ -17,6 +17,7 @@ wm resizable . 0 0
 ttk::style theme use clam
 ttk::style configure TLabel -background $BACKGROUND -foreground #333333 -font [list $UI_FONT 11]
 ttk::style configure TButton -font [list $UI_FONT 10]
+ttk::style configure TEntry -fieldbackground #ffffff -foreground #000000
 ttk::style configure Card.TFrame -background #ffffff -relief solid -borderwidth 1
 
 ttk::label .title -text "mil ⇄ mm 英制 / 公制转换" -font [list $UI_FONT 14 bold]
@@ -67,5 +68,6 @@ proc clear {} {
     .card1.result configure -text "—"
     .card2.result configure -text "—"
 }
+focus .card1.entry
 trace add variable mil_var write convert_mil
 trace add variable mm_var write convert_mm

@@ -16,10 +16,12 @@ SCREENSHOT_PACKAGES=(fonts-noto-cjk)
 # finds no font set for its preedit and is never created (xfonts-base).
 # The screen-reader tests: the AT-SPI bus and registry (at-spi2-core), a
 # client (python3-pyatspi), a private session bus (dbus-bin) and Orca
-# itself. Never dbus-x11: with it, a program with no session bus starts one.
+# itself; the desktop test's window manager (openbox) and its GTK 3 peer
+# window (GTK 3 from Python). Never dbus-x11: with it, a program with no
+# session bus starts one.
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 xvfb xauth xdotool fonts-wqy-microhei libx11-dev imagemagick tcl8.6 tk8.6 valgrind
   x11-xserver-utils fcitx-bin fcitx-modules fcitx-pinyin fcitx-frontend-all fcitx-module-x11 locales xfonts-base
-  at-spi2-core python3-pyatspi dbus-bin orca)
+  at-spi2-core python3-pyatspi dbus-bin orca openbox python3-gi gir1.2-gtk-3.0)
 # The wayland stage: GNOME's compositor, headless, its Xwayland, and a
 # session bus for each (dbus-run-session).
 WAYLAND_PACKAGES=(mutter xwayland dbus-bin)

@@ -24,6 +24,8 @@ using tcl::Obj;
 namespace colour {
 constexpr const char* BACKGROUND = "#f5f6f8";  // the root, every label, the footer
 constexpr const char* CARD = "#ffffff";
+constexpr const char* FIELD = "#ffffff";  // an entry's, as the theme draws it
+constexpr const char* FIELD_TEXT = "#000000";
 constexpr const char* TEXT = "#333333";
 constexpr const char* RESULT = "#1a6fb5";
 constexpr const char* HINT = "#888888";
@@ -178,6 +180,9 @@ void App::_build_style() {
   } styles[] = {
       {"TLabel", {"-background", colour::BACKGROUND, "-foreground", colour::TEXT, "-font", font(LABEL_FONT)}},
       {"TButton", {"-font", font(BUTTON_FONT)}},
+      // The theme's own entry colours, named so that a screen reader can
+      // be told them.
+      {"TEntry", {"-fieldbackground", colour::FIELD, "-foreground", colour::FIELD_TEXT}},
       {"Card.TFrame", {"-background", colour::CARD, "-relief", "solid", "-borderwidth", px(space::CARD_BORDER)}},
   };
   for (const auto& [style, settings] : styles) {
@@ -211,6 +216,11 @@ void App::_build_ui() {
               {"-text", "milmm换算站 example.com", "-background", colour::BACKGROUND,
                "-foreground", colour::FOOTER, "-font", footer_font})
       .place({"-relx", "1.0", "-rely", "1.0", "-x", px(-space::FOOTER_RIGHT), "-y", px(-space::FOOTER_BOTTOM), "-anchor", "se"});
+
+  // The first key typed goes to the mil entry, as in any dialog whose
+  // first field waits for input: Tk itself starts with no widget focused,
+  // and keys typed before a click or a Tab would be lost.
+  interp.call({"focus", mil_entry.path()});
 
   // Last, so that neither the empty initial values nor anything during
   // construction runs a conversion.

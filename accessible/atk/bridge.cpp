@@ -1,6 +1,7 @@
 #include "accessible/atk/bridge.hpp"
 
 #include <atk-bridge.h>
+#include <atspi/atspi.h>
 #include <tk.h>
 
 #include <algorithm>
@@ -16,22 +17,23 @@ namespace {
 AtkBridge* the_bridge = nullptr;  // atk_get_root() has no argument
 AtkObject* the_root = nullptr;
 
-// The running Tk's version, not the one of the headers milmm was built with.
-std::string tk_version(tcl::Interp& interp) {
-  const char* version = Tcl_GetVar(interp.get(), "tk_patchLevel", TCL_GLOBAL_ONLY);
-  return version ? version : "";
-}
-
 }  // namespace
 
 AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
     : model(interp, elements),
-      interp_(interp),
-      check_active_([this] { check_active(); }),
       press_([this] {
         for (const Element* button : std::exchange(to_press_, {})) model.press(*button);
       }),
-      announce_([this] { set_active(model.window_exists() && !interp_.call({"focus"}).utf8().empty()); }),
+      say_([this] {
+        // Once the model's look is done: the results of one press said once.
+        std::string text;
+        for (const std::string& part : std::exchange(to_say_, {})) text += (text.empty() ? "" : ", ") + part;
+        const Element* focused = model.focused_element();
+        if (!focused || focused->role != Role::button) return;
+        says_on_ = focused;
+        says_ = text;
+        g_object_notify(G_OBJECT(object_of(*focused)), "accessible-description");
+      }),
       keys_([](XEvent& event) {
         return (event.type == KeyPress || event.type == KeyRelease) && tell_key_listeners(event.xkey);
       }) {
@@ -57,21 +59,20 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
 
   // The bridge comes after the first paint: a window that has the focus by
   // then (a window manager gives it at once) is told as activated, or a
-  // running reader would never name it. The bridge drops events until the
-  // registry has answered its registration and then sent the list of the
-  // events readers listen to (two round trips, which the bridge's first
-  // dispatches carry): told a moment after the first.
+  // running reader would never name it. A reader hears the window's events
+  // once the registry has taken the window in: atk-bridge asks it to on
+  // its first dispatch.
   // Keys for the window end GLib's turn: its X connection, and the events
   // Xlib has read from it already.
   Display* display = Tk_Display(Tk_MainWindow(interp.get()));
   loop_ = std::make_unique<GlibLoop>(
       [this] {
-        if (!std::exchange(dispatched_, true)) announce_.start(200);
+        if (!std::exchange(dispatched_, true)) await_registration();
       },
       GlibLoop::Input{ConnectionNumber(display), [display] { return XQLength(display) > 0; }});
   the_bridge = this;
   the_root = application_.get();
-  install_util([] { return the_bridge ? the_root : nullptr; }, tk_version(interp));
+  install_util([] { return the_bridge ? the_root : nullptr; }, model.toolkit_version());
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
     the_bridge = nullptr;
     throw tcl::Error("atk-bridge did not start");
@@ -79,12 +80,60 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
 }
 
 AtkBridge::~AtkBridge() {
+  if (registration_) {
+    dbus_pending_call_cancel(registration_);
+    dbus_pending_call_unref(registration_);
+  }
   // The bridge lets go of the objects while they can still answer.
   atk_bridge_adaptor_cleanup();
   the_bridge = nullptr;
   // Should anyone still hold an object, it answers nothing from now on.
   for (AtkObject* object : {application_.get(), frame_.get()}) reinterpret_cast<NodeObject*>(object)->node = nullptr;
   for (const ObjectRef& child : children_) reinterpret_cast<NodeObject*>(child.get())->node = nullptr;
+}
+
+// The registry answers its callers in turn, and atk-bridge and this share
+// one connection to it (libatspi's). atk-bridge asks it to take the window
+// in, and once it has, asks which events readers listen to; it hooks
+// itself to ATK's signals only when that answer names a reader, and drops
+// whatever is told before. So this asks twice, each question after the
+// bridge's: once its registration is answered, once its question about
+// readers is. The question is the bridge's own, which changes nothing.
+void AtkBridge::await_registration() {
+  DBusConnection* bus = atspi_get_a11y_bus();
+  DBusMessage* question = bus ? dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                            "org.a11y.atspi.Registry", "GetRegisteredEvents")
+                              : nullptr;
+  if (question && dbus_connection_send_with_reply(bus, question, &registration_, -1) && registration_ &&
+      dbus_pending_call_set_notify(registration_, on_registered, this, nullptr)) {
+    dbus_message_unref(question);
+    return;
+  }
+  if (question) dbus_message_unref(question);
+  if (registration_) dbus_pending_call_unref(std::exchange(registration_, nullptr));
+  answers_ = 1;
+  on_registered(nullptr, this);  // nothing to wait for: tell it now
+}
+
+void AtkBridge::on_registered(DBusPendingCall* pending, void* self) {
+  auto& bridge = *static_cast<AtkBridge*>(self);
+  if (pending) {
+    dbus_pending_call_unref(pending);
+    bridge.registration_ = nullptr;
+  }
+  if (++bridge.answers_ < 2) {
+    bridge.await_registration();
+    return;
+  }
+  bridge.registered_ = true;
+  guarded(
+      [&] {
+        if (!bridge.model.window_exists()) return 0;
+        bridge.set_active(bridge.model.window_focused());
+        if (const Element* focused = bridge.model.focused_element()) bridge.on_focus(*focused, true);
+        return 0;
+      },
+      0);
 }
 
 AtkObject* AtkBridge::object_of(const Element& element) const {
@@ -117,25 +166,38 @@ void AtkBridge::on_event(const Event& event) {
         } else if constexpr (std::is_same_v<Told, event::SelectionChanged>) {
           g_signal_emit_by_name(object_of(*told.element), "text-selection-changed");
         } else if constexpr (std::is_same_v<Told, event::FocusChanged>) {
-          on_focus(*told.element, told.focused);
+          if (registered_) on_focus(*told.element, told.focused);
+        } else if constexpr (std::is_same_v<Told, event::WindowFocusChanged>) {
+          if (registered_) set_active(told.focused);
         } else if constexpr (std::is_same_v<Told, event::Announced>) {
           g_object_notify(G_OBJECT(object_of(*told.element)), "accessible-name");
           for (const Element& entry : model.elements())
             if (entry.role == Role::entry && model.result_of(entry) == told.element)
               g_object_notify(G_OBJECT(object_of(entry)), "accessible-description");
+          say_on_focus(told.text);
         } else if constexpr (std::is_same_v<Told, event::Destroyed>) {
           atk_object_notify_state_change(object_of(*told.element), ATK_STATE_DEFUNCT, TRUE);
         } else if constexpr (std::is_same_v<Told, event::WindowDestroyed>) {
           active_ = false;
-          check_active_.cancel();
-          announce_.cancel();
           atk_object_notify_state_change(frame_.get(), ATK_STATE_DEFUNCT, TRUE);
         }
       },
       event);
 }
 
+void AtkBridge::say_on_focus(const std::string& text) {
+  const Element* focused = model.focused_element();
+  if (!focused || focused->role != Role::button) return;
+  if (std::find(to_say_.begin(), to_say_.end(), text) == to_say_.end()) to_say_.push_back(text);
+  say_.schedule();
+}
+
 void AtkBridge::on_focus(const Element& element, bool focused) {
+  // What the button said is no news once the focus has left it.
+  if (!focused && &element == says_on_) {
+    says_on_ = nullptr;
+    says_.clear();
+  }
   AtkObject* object = object_of(element);
   if (focused) {
     set_active(true);
@@ -146,13 +208,6 @@ void AtkBridge::on_focus(const Element& element, bool focused) {
     return;
   }
   atk_object_notify_state_change(object, ATK_STATE_FOCUSED, FALSE);
-  // Whether the focus left the window or only moved inside it is known
-  // once Tk has handled the FocusIn that may follow.
-  check_active_.schedule();
-}
-
-void AtkBridge::check_active() {
-  if (model.window_exists()) set_active(!interp_.call({"focus"}).utf8().empty());
 }
 
 // A reader names the window when it becomes active: the activation first,

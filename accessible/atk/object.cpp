@@ -52,8 +52,14 @@ const gchar* object_name(AtkObject* object) {
 }
 
 // An entry is described by what its result says: Orca speaks a change of
-// the focused object's description, not of a label elsewhere.
+// the focused object's description, not of a label elsewhere. The button
+// by what its press did, while it has the focus.
 const gchar* object_description(AtkObject* object) {
+  if (const Element* button = element_of(object, Role::button)) {
+    Node* node = node_of(object);
+    node->description = node->bridge->description_of(*button);
+    return node->description.c_str();
+  }
   const Element* entry = element_of(object, Role::entry);
   if (!entry) return "";
   Node* node = node_of(object);

@@ -4,6 +4,7 @@
 // range gives nothing, or is clamped as GTK's entries clamp it.
 #include "accessible/atk/node.hpp"
 
+#include <optional>
 #include <string>
 
 namespace accessible::atk {
@@ -79,7 +80,21 @@ gchar* text_string_at_offset(AtkText* text, gint offset, AtkTextGranularity gran
   return text_piece(text, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, start, end);
 }
 
-// The whole text is one run, written left to right.
+AtkAttributeSet* with(AtkAttributeSet* set, AtkTextAttribute name, const std::string& value) {
+  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  attribute->name = g_strdup(atk_text_attribute_get_name(name));
+  attribute->value = g_strdup(value.c_str());
+  return g_slist_prepend(set, attribute);
+}
+
+// As GTK writes a colour: its three 16-bit channels.
+std::string colour_value(const Colour& colour) {
+  return std::to_string(colour.red) + "," + std::to_string(colour.green) + "," + std::to_string(colour.blue);
+}
+
+// The whole text is one run, written left to right, in one font and colour:
+// the attributes a reader reads of the text under the caret, as GTK gives
+// them.
 AtkAttributeSet* text_run_attributes(AtkText* text, gint offset, gint* start, gint* end) {
   const int length = length_of(text_of(text));
   if (offset < 0 || offset > length) {
@@ -88,10 +103,17 @@ AtkAttributeSet* text_run_attributes(AtkText* text, gint offset, gint* start, gi
   }
   *start = 0;
   *end = length;
-  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
-  attribute->name = g_strdup(atk_text_attribute_get_name(ATK_TEXT_ATTR_DIRECTION));
-  attribute->value = g_strdup(atk_text_attribute_get_value(ATK_TEXT_ATTR_DIRECTION, 1));  // "ltr"
-  return g_slist_prepend(nullptr, attribute);
+  AtkAttributeSet* set = with(nullptr, ATK_TEXT_ATTR_DIRECTION, atk_text_attribute_get_value(ATK_TEXT_ATTR_DIRECTION, 1));
+  const Element* element = element_of(text);
+  const std::optional<TextStyle> style =
+      element ? guarded([&] { return model_of(text)->text_style(*element); }, std::optional<TextStyle>())
+              : std::nullopt;
+  if (!style) return set;
+  if (style->background) set = with(set, ATK_TEXT_ATTR_BG_COLOR, colour_value(*style->background));
+  if (style->foreground) set = with(set, ATK_TEXT_ATTR_FG_COLOR, colour_value(*style->foreground));
+  set = with(set, ATK_TEXT_ATTR_WEIGHT, std::to_string(style->weight));
+  set = with(set, ATK_TEXT_ATTR_SIZE, std::to_string(style->points));
+  return with(set, ATK_TEXT_ATTR_FAMILY_NAME, style->family);
 }
 
 AtkAttributeSet* text_default_attributes(AtkText* text) {

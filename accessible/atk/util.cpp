@@ -33,9 +33,12 @@ guint add_key_listener(AtkKeySnoopFunc listener, gpointer data) {
 void remove_key_listener(guint id) { key_listeners.erase(id); }
 
 // What GTK puts in an event's string: the character typed if it is a
-// visible one (or with Control), else the key's name ("BackSpace").
+// visible one (or with Control), else the key's name ("BackSpace"). With
+// Control it is the key's own character ("a" for ctrl+a), not the control
+// character X makes of it, which a reader would not echo.
 std::string key_string(const XKeyEvent& key, KeySym& keysym) {
   XKeyEvent copy = key;
+  copy.state &= ~ControlMask;
   char latin1[16] = {};
   const int length = XLookupString(&copy, latin1, sizeof latin1 - 1, &keysym, nullptr);
   gunichar character = 0;

@@ -70,7 +70,7 @@ ComPtr<IRawElementProviderSimple> WindowsBridge::provider(const std::string& pat
 }
 
 ComPtr<Object> WindowsBridge::focus_object() {
-  const Node* node = node_of(model_.focus());
+  const Node* node = node_of(model_.focused_element());
   return node ? node->object : ComPtr<Object>();
 }
 
@@ -84,7 +84,7 @@ void WindowsBridge::raise_focus() {
   // the system told of ".": telling the widget then makes it the focus a
   // reader ends on. Until then there is no focus in this window to tell.
   if (!dot().hwnd || ::GetFocus() != dot().hwnd) return;
-  Node* node = node_of(model_.focus());
+  Node* node = node_of(model_.focused_element());
   if (!node || !node->object) return;
   NotifyWinEvent(EVENT_OBJECT_FOCUS, node->hwnd, OBJID_CLIENT, CHILDID_SELF);
   if (const Uia* uia = Uia::loaded()) uia->RaiseAutomationEvent(node->object->provider(), uia::FOCUS_CHANGED_EVENT);

@@ -45,6 +45,9 @@ void WindowsBridge::on(const Event& event) {
           if constexpr (std::is_same_v<Told, event::WindowDestroyed>) {
             for (const auto& node : nodes_)
               if (!node->element) release(*node);
+          } else if constexpr (std::is_same_v<Told, event::WindowFocusChanged>) {
+            // Windows tells readers of its windows' focus itself; the element's
+            // is told again once "." has Windows' focus (bridge.cpp).
           } else {
             Node* node = node_of(told.element);
             if (!node) return;

@@ -246,6 +246,15 @@ def main():
         text = mil_entry.queryText()
         expect("one run of attributes over the text", text.getAttributeRun(0, False)[1:], [0, 2])
         expect("run attributes at the end", text.getAttributeRun(2, False)[1:], [0, 2])
+        # As GTK gives them: the font (Consolas 12, or what fontconfig draws
+        # for it), its weight, and the colours in 16-bit channels.
+        font = subprocess.run(["fc-match", "-f", "%{family[0]}", "Consolas"], capture_output=True,
+                              text=True).stdout
+        attributes = dict(pair.split(":", 1) for pair in text.getAttributeRun(0, False)[0])
+        expect("the text's attributes", {name: attributes.get(name) for name in (
+            "family-name", "size", "weight", "fg-color", "bg-color", "direction")}, {
+            "family-name": font, "size": "12", "weight": "400", "fg-color": "0,0,0",
+            "bg-color": "65535,65535,65535", "direction": "ltr"})
 
         # Characters, not UTF-16 units: "12𝟏𝟎" is four.
         subprocess.run(["xdotool", "key", "U1D7CF", "U1D7CE"], check=True)
@@ -256,6 +265,19 @@ def main():
         expect("caret after 12𝟏𝟎", text.caretOffset, 4)
         expect("third character", text.getText(2, 3), "𝟏")
         expect("mil result of 12𝟏𝟎", wait_for("30.734", lambda: mil_result.name == "30.734 mm"), True)
+        # The caret and the selection set in characters land where the keys
+        # then show them: a key typed at the caret, Delete on the selection.
+        for caret, typed in ((3, "12𝟏5𝟎"), (4, "12𝟏𝟎5")):
+            expect(f"caret to {caret} of 12𝟏𝟎", (text.setCaretOffset(caret), text.caretOffset), (True, caret))
+            subprocess.run(["xdotool", "key", "5"], check=True)
+            expect(f"a key typed at the caret {caret}", wait_for(typed, lambda: text.getText(0, -1) == typed), True)
+            subprocess.run(["xdotool", "key", "BackSpace"], check=True)
+            wait_for("12𝟏𝟎", lambda: text.getText(0, -1) == "12𝟏𝟎")
+        expect("selection 3 to 4 of 12𝟏𝟎", (text.addSelection(3, 4), text.getSelection(0)), (True, (3, 4)))
+        subprocess.run(["xdotool", "key", "Delete"], check=True)
+        expect("Delete on the selection", wait_for("12𝟏", lambda: text.getText(0, -1) == "12𝟏"), True)
+        subprocess.run(["xdotool", "key", "U1D7CE"], check=True)
+        wait_for("12𝟏𝟎", lambda: text.getText(0, -1) == "12𝟏𝟎")
 
         mark = len(heard)
         subprocess.run(["xdotool", "key", "Tab"], check=True)

@@ -42,6 +42,8 @@ std::string line(const Event& told) {
           return "selection " + e.element->path + " " + std::to_string(e.start) + " " + std::to_string(e.end);
         else if constexpr (std::is_same_v<E, event::FocusChanged>)
           return "focus " + e.element->path + (e.focused ? " in" : " out");
+        else if constexpr (std::is_same_v<E, event::WindowFocusChanged>)
+          return std::string("window focus") + (e.focused ? " in" : " out");
         else if constexpr (std::is_same_v<E, event::Announced>)
           return "announce " + e.element->path + " " + e.text;
         else if constexpr (std::is_same_v<E, event::Destroyed>)
@@ -155,7 +157,7 @@ TEST_F(ModelTest, ResultsAreAnnouncedAndNamedWithTheirUnitAndThePlaceholderAsAWo
   EXPECT_EQ(model->text(element(MM_RESULT)), "1000");
   EXPECT_EQ(model->name(element(MM_ENTRY)), "输入 mm：");
   // The element with Tk's focus, as a bridge reports it.
-  EXPECT_EQ(model->focus(), &element(MM_ENTRY));
+  EXPECT_EQ(model->focused_element(), &element(MM_ENTRY));
 }
 
 // The platform's windows, as a bridge that works with them reads them: the
@@ -290,3 +292,58 @@ TEST_F(ModelTest, AModelGoneWithWorkPendingLeavesNothingBehind) {
 }
 
 }  // namespace
+
+// A selection the focus leaves behind, lost when the entry the focus went
+// to takes the selection, is not told after the new focus; one cleared in
+// the focused entry is.
+TEST_F(ModelTest, ASelectionLostBehindTheFocusIsNotTold) {
+  const Element& mil = element(MIL_ENTRY);
+  const Element& mm = element(MM_ENTRY);
+  auto select = [&](const Element& entry, Range range) {
+    log.clear();
+    EXPECT_TRUE(model->set_selection(entry, range));
+    tk.call({"update"});
+    return log;
+  };
+  focus(MIL_ENTRY);
+  keys(MIL_ENTRY, {"1", "2"});
+  EXPECT_EQ(select(mil, {0, 2}), (Lines{"selection .card1.entry 0 2"}));
+  EXPECT_EQ(select(mil, {0, 0}), (Lines{"selection .card1.entry 0 0"}));
+  select(mil, {0, 2});
+  keys(MIL_ENTRY, {"Tab"});
+  keys(MM_ENTRY, {"5"});
+  // The mm entry takes the selection from the mil entry, which loses it.
+  EXPECT_EQ(select(mm, {0, 1}), (Lines{"selection .card2.entry 0 1"}));
+  EXPECT_EQ(model->selection(mil), Range{});
+}
+
+// How the texts are drawn, as a reader asks for them: the window's fonts in
+// points and its colours, in X's 16-bit channels.
+TEST_F(ModelTest, TextStylesAreTheWindowsFontsAndColours) {
+  const struct {
+    std::string path;
+    int points;
+    int weight;
+    accessible::Colour foreground;
+    accessible::Colour background;
+  } cases[] = {
+      {MIL_ENTRY, 12, 400, {0, 0, 0}, {0xffff, 0xffff, 0xffff}},
+      {MIL_RESULT, 13, 700, {0x1a1a, 0x6f6f, 0xb5b5}, {0xf5f5, 0xf6f6, 0xf8f8}},
+      {".tip", 9, 400, {0x8888, 0x8888, 0x8888}, {0xf5f5, 0xf6f6, 0xf8f8}},
+      {".footer", 9, 400, {0xaaaa, 0xaaaa, 0xaaaa}, {0xf5f5, 0xf6f6, 0xf8f8}},
+  };
+  auto rgb = [](const std::optional<accessible::Colour>& colour) {
+    return colour ? std::vector<int>{colour->red, colour->green, colour->blue} : std::vector<int>{};
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.path);
+    const auto style = model->text_style(element(expected.path));
+    ASSERT_TRUE(style.has_value());
+    EXPECT_FALSE(style->family.empty());
+    EXPECT_EQ(style->points, expected.points);
+    EXPECT_EQ(style->weight, expected.weight);
+    EXPECT_EQ(rgb(style->foreground), rgb(expected.foreground));
+    EXPECT_EQ(rgb(style->background), rgb(expected.background));
+  }
+  EXPECT_FALSE(model->text_style(element(".btns.clear")).has_value());
+}

@@ -284,7 +284,7 @@ TEST_F(Geometry, HoldsWhenAResultIsFarWiderThanItsCard) {
 }
 
 TEST_F(Window, FocusGoesMilEntryThenMmEntryThenClear) {
-  EXPECT_EQ(eval({"focus", "-lastfor", "."}), ".");  // no focus is set at start
+  EXPECT_EQ(eval({"focus", "-lastfor", "."}), MIL_ENTRY);  // the first key typed lands there
   EXPECT_EQ(eval({"tk_focusNext", "."}), MIL_ENTRY);
   EXPECT_EQ(eval({"tk_focusNext", MIL_ENTRY}), MM_ENTRY);
   EXPECT_EQ(eval({"tk_focusNext", MM_ENTRY}), ".btns.clear");

@@ -371,6 +371,7 @@ int main() {
   };
   // An entry has a caret; the window itself none.
   moved_to("at start", FOCUS_AT_START, FOCUS_AT_START != utf8(TITLE), SIZE_MAX);
+  check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused at start");
 
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
                                        on_event, process, 0, WINEVENT_OUTOFCONTEXT);

@@ -13,9 +13,9 @@
 namespace reader {
 
 inline const wchar_t* const TITLE = L"mil / mm 单位转换工具";
-// Where the keyboard is before the user does anything: Tk's focus at start.
-// Tk 8.6 starts with it on "." itself, so a reader finds the window.
-inline const std::string FOCUS_AT_START = "mil / mm 单位转换工具";
+// Where the keyboard is before the user does anything: milmm starts in the
+// mil entry, so that the first keys typed land there.
+inline const std::string FOCUS_AT_START = "输入 mil：";
 
 // What a result is named while it shows "—": what a reader says for it.
 inline const std::string NO_RESULT = "无结果";

@@ -82,6 +82,18 @@ changed() {
   ! same "$work/a.png" "$work/b.png"
 }
 
+# alike A B: the rectangles named A and B look the same now (two entries,
+# both empty and unfocused).
+alike() {
+  local x y w h
+  shot "$work/alike.png"
+  read -r _ x y w h < <(grep "^$1 " "$work/geometry.txt")
+  convert "$work/alike.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/a.png"
+  read -r _ x y w h < <(grep "^$2 " "$work/geometry.txt")
+  convert "$work/alike.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/b.png"
+  same "$work/a.png" "$work/b.png"
+}
+
 # click NAME: a click in the middle of the named rectangle; the pointer then
 # rests in a corner of the window, away from anything that lights up under it.
 click() {
@@ -123,7 +135,9 @@ start milmm "$app" milmm.exe
 wait_for "the milmm window" has_window "$title"
 window=$(window_of "$title")
 xdotool mousemove --window "$window" 2 2
-if wait_for "the window as it starts" shows start; then
+# The window starts in the mil entry, whose insert cursor blinks: the rest
+# must look as the reference does, and the first keys go there.
+if wait_for "the window as it starts" shows start mil_entry; then
   pass "the window as it starts"
 else
   fail "the window as it starts differs from the reference"
@@ -136,9 +150,8 @@ else
   fail "the window's icon is not Tk's own: $(icon | head -c 80)"
 fi
 
-# Keys go where the focus is: each entry must have taken it first.
-click mil_entry
-wait_for "the focus in the mil entry" changed mil_entry || fail "a click gave the mil entry no focus"
+# Keys go where the focus is: the mil entry has it from the start, and the
+# mm entry must have taken it from a click.
 xdotool type --delay 20 "$mil_text"
 click mm_entry
 wait_for "the focus in the mm entry" changed mm_entry || fail "a click gave the mm entry no focus"
@@ -149,10 +162,11 @@ else
   fail "after typing $mil_text mil and $mm_text mm the window differs from the reference"
 fi
 
-# The click gives the button the keyboard focus, so the entries, too, must
-# look as they did at start: empty and unfocused.
+# The click gives the button the keyboard focus, so the window must look
+# as it did at start but for the mil entry, which had the focus then, and
+# the two entries alike: empty and unfocused.
 click clear
-if wait_for "the cleared window" shows start clear; then
+if wait_for "the cleared window" shows start clear mil_entry && alike mil_entry mm_entry; then
   pass "Clear empties both entries and both results"
 else
   fail "after Clear the window differs from the one at start"
