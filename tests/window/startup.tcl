@@ -71,7 +71,10 @@ expect "atoms listed" [expr {[llength $plain_tk_atoms] > 68}] 1
 close [file tempfile shots]
 file delete $shots
 file mkdir $shots
+# The window starts in the mil entry, whose insert cursor blinks: the focus
+# goes to the window itself first, so that two shots show the same pixels.
 proc shown {png} {
+    drive::ask focus .
     drive::ask update
     drive::screenshot [file join $::shots $png]
 }
