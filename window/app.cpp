@@ -10,7 +10,7 @@
 #include <vector>
 
 // One of the design's fonts: a family, its size in points, a weight or none.
-struct FontSpec {
+struct DesignFont {
   const char* family;
   int points;
   const char* weight = nullptr;
@@ -57,9 +57,9 @@ constexpr int BUTTONS_APART = 14, BUTTON_SIDES = 8;
 constexpr int FOOTER_RIGHT = 10, FOOTER_BOTTOM = 8;
 }  // namespace space
 
-constexpr FontSpec LABEL_FONT{UI_FONT, 11}, BUTTON_FONT{UI_FONT, 10};
-constexpr FontSpec TITLE_FONT{UI_FONT, 14, "bold"}, SMALL_FONT{UI_FONT, 9};
-constexpr FontSpec ENTRY_FONT{NUMBER_FONT, 12}, RESULT_FONT{NUMBER_FONT, 13, "bold"};
+constexpr DesignFont LABEL_FONT{UI_FONT, 11}, BUTTON_FONT{UI_FONT, 10};
+constexpr DesignFont TITLE_FONT{UI_FONT, 14, "bold"}, SMALL_FONT{UI_FONT, 9};
+constexpr DesignFont ENTRY_FONT{NUMBER_FONT, 12}, RESULT_FONT{NUMBER_FONT, 13, "bold"};
 constexpr const char* CARDS[] = {".card1", ".card2"};
 
 }  // namespace
@@ -152,14 +152,14 @@ void App::run() { interp.main_loop(); }
 
 int App::px(int pixels) const { return scale::scaled(pixels, scale_factor); }
 
-Obj App::font(const FontSpec& spec) const {
+Obj App::font(const DesignFont& design) const {
   // In points where Xft's own resolution is the one wanted, else in pixels.
   // To the nearest dot per inch: a server's resolution comes from its size
   // in whole millimetres, 95.9 for 96.
   const int size = std::lround(font_dpi) == std::lround(xft_dpi)
-                       ? spec.points
-                       : -static_cast<int>(std::lround(spec.points * font_dpi / 72));
-  return spec.weight ? Obj::list({spec.family, size, spec.weight}) : Obj::list({spec.family, size});
+                       ? design.points
+                       : -static_cast<int>(std::lround(design.points * font_dpi / 72));
+  return design.weight ? Obj::list({design.family, size, design.weight}) : Obj::list({design.family, size});
 }
 
 // Tk gives a new entry or classic label its class's default font first,

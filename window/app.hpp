@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-struct FontSpec;
+struct DesignFont;
 
 class App {
  public:
@@ -55,8 +55,8 @@ class App {
   void announce(const tcl::Widget& widget);
   // A distance of the design, in pixels of a 96-DPI display, on this one.
   int px(int pixels) const;
-  // The design's font `spec` at the window's scale.
-  tcl::Obj font(const FontSpec& spec) const;
+  // The font `design` at the window's scale.
+  tcl::Obj font(const DesignFont& design) const;
   // The window's size at its scale, as wm geometry takes it.
   tcl::Obj _geometry() const;
   // Sets Tk's scaling to Xft's resolution where fonts are given in pixels.

@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace accessible::atk {
 
@@ -103,17 +105,26 @@ AtkAttributeSet* text_run_attributes(AtkText* text, gint offset, gint* start, gi
   }
   *start = 0;
   *end = length;
-  AtkAttributeSet* set = with(nullptr, ATK_TEXT_ATTR_DIRECTION, atk_text_attribute_get_value(ATK_TEXT_ATTR_DIRECTION, 1));
-  const Element* element = element_of(text);
-  const std::optional<TextStyle> style =
-      element ? guarded([&] { return model_of(text)->text_style(*element); }, std::optional<TextStyle>())
-              : std::nullopt;
-  if (!style) return set;
-  if (style->background) set = with(set, ATK_TEXT_ATTR_BG_COLOR, colour_value(*style->background));
-  if (style->foreground) set = with(set, ATK_TEXT_ATTR_FG_COLOR, colour_value(*style->foreground));
-  set = with(set, ATK_TEXT_ATTR_WEIGHT, std::to_string(style->weight));
-  set = with(set, ATK_TEXT_ATTR_SIZE, std::to_string(style->points));
-  return with(set, ATK_TEXT_ATTR_FAMILY_NAME, style->family);
+  // Worked out first, where a failure can still answer with less: the set
+  // itself is made of GLib's allocations alone.
+  using Attributes = std::vector<std::pair<AtkTextAttribute, std::string>>;
+  const Attributes attributes = guarded(
+      [&] {
+        Attributes out{{ATK_TEXT_ATTR_DIRECTION, atk_text_attribute_get_value(ATK_TEXT_ATTR_DIRECTION, 1)}};
+        const Element* element = element_of(text);
+        const std::optional<TextStyle> style = element ? model_of(text)->text_style(*element) : std::nullopt;
+        if (!style) return out;
+        if (style->background) out.emplace_back(ATK_TEXT_ATTR_BG_COLOR, colour_value(*style->background));
+        if (style->foreground) out.emplace_back(ATK_TEXT_ATTR_FG_COLOR, colour_value(*style->foreground));
+        out.emplace_back(ATK_TEXT_ATTR_WEIGHT, std::to_string(style->weight));
+        out.emplace_back(ATK_TEXT_ATTR_SIZE, std::to_string(style->points));
+        out.emplace_back(ATK_TEXT_ATTR_FAMILY_NAME, style->family);
+        return out;
+      },
+      Attributes());
+  AtkAttributeSet* set = nullptr;
+  for (const auto& [name, value] : attributes) set = with(set, name, value);
+  return set;
 }
 
 AtkAttributeSet* text_default_attributes(AtkText* text) {

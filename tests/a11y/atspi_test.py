@@ -199,13 +199,14 @@ def main():
 
         # A click where AT-SPI says the entry is.
         x, y, w, h = mil_entry.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        mark = len(heard)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2),
                         "click", "1"], check=True)
         expect("mil entry focused after the click",
                wait_for("focus", lambda: states(mil_entry).contains(pyatspi.STATE_FOCUSED)), True)
+        # milmm starts in the mil entry: a window manager that gives the
+        # window the focus as it maps it has it told before the click.
         expect("focus event on the mil entry", bool(wait_for("the focus event", lambda: heard_since(
-            mark, "object:state-changed:focused", "输入 mil：", "entry"))), True)
+            0, "object:state-changed:focused", "输入 mil：", "entry"))), True)
         expect("frame active", states(frame).contains(pyatspi.STATE_ACTIVE), True)
 
         mark = len(heard)

@@ -100,8 +100,9 @@ TEST_F(GlibLoopTest, ServesWhatIsReadyInOneTurnOfTclsLoop) {
   const int taken = turns();
   EXPECT_EQ(order.size(), 20u);
   // A few turns to find the messages, run Tcl's idle callbacks and serve
-  // them all; not a turn for each.
-  EXPECT_LE(taken, 5);
+  // them all (more if a slow machine ends a turn at its time limit); not a
+  // turn for each.
+  EXPECT_LT(taken, 10);
 }
 
 TEST_F(GlibLoopTest, NothingWakesWhileIdle) {

@@ -72,7 +72,9 @@ def desktop(log):
         # No click, no Tab: the first key goes where a new window puts it.
         mark = len(orca.speech())
         key("1")
-        text = entry.queryText().getText(0, -1)
+        end = time.monotonic() + 10
+        while (text := entry.queryText().getText(0, -1)) != "1" and time.monotonic() < end:
+            time.sleep(0.05)
         expect("the first key lands in the mil entry", text == "1", repr(text))
         expect("the first key echoed", orca.heard(r"^1 ?$", since=mark))
         key("2")
@@ -80,7 +82,9 @@ def desktop(log):
 
         mark = len(orca.speech())
         other = subprocess.Popen(["/usr/bin/python3", GTK_PEER, "other"])
-        expect("the other window named as it opens", orca.heard(r"^other frame", since=mark))
+        # Orca names a window it finds as it opens by its title, with its role
+        # or (when it comes to it through the window's focus) without.
+        expect("the other window named as it opens", orca.heard(r"^other( frame|$)", since=mark))
         time.sleep(1)
         mark = len(orca.speech())
         key("alt+Tab")

@@ -150,8 +150,10 @@ else
   fail "the window's icon is not Tk's own: $(icon | head -c 80)"
 fi
 
-# Keys go where the focus is: the mil entry has it from the start, and the
-# mm entry must have taken it from a click.
+# Keys go where the focus is: the mil entry has it from the start (its
+# focus border and cursor drawn), and the mm entry must have taken it from
+# a click.
+wait_for "the focus in the mil entry" changed mil_entry || fail "milmm did not start with the focus in the mil entry"
 xdotool type --delay 20 "$mil_text"
 click mm_entry
 wait_for "the focus in the mm entry" changed mm_entry || fail "a click gave the mm entry no focus"
