@@ -54,8 +54,13 @@ chosen='C:\用户 文件\新 程序\milmm'
 mkdir -p "$(unix 'C:\下载')"
 cp "$setup" "$(unix 'C:\下载')/milmm-setup.exe"
 # run_setup [/D=DIR]: a silent install. /D= must come last and unquoted; cmd
-# waits for the installer to end.
-run_setup() { wine cmd /c "C:\\下载\\milmm-setup.exe /S $*" >/dev/null 2>&1; }
+# waits for the installer to end. Says how it ended if not well.
+run_setup() {
+  local status=0
+  wine cmd /c "C:\\下载\\milmm-setup.exe /S $*" >/dev/null 2>&1 || status=$?
+  ((status == 0)) || echo "installer.sh: milmm-setup.exe /S $* ended with status $status" >&2
+  return "$status"
+}
 
 unzip -q "$zip" -d "$work/zip"
 package=$(echo "$work"/zip/milmm-*-win64)
@@ -122,7 +127,9 @@ wine taskkill /f /im milmm-setup.exe >/dev/null 2>&1 || true
 wait
 
 # --- Install into the default folder ----------------------------------------
-run_setup
+# Once more if the first ends badly: right after the killed installer, Wine
+# failed it once on a loaded machine (its status is printed).
+run_setup || run_setup || fail "the silent install ended badly twice"
 check "a silent install puts the package and an uninstaller into $default_dir" installed "$default_dir"
 check "the installed milmm.exe carries milmm.svg as its icon" icon_is_ours
 check "one shortcut, in the Start menu, and none on the desktop" \
