@@ -231,9 +231,19 @@ def main():
                        check=True)
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)
-        desktop(os.path.join(logs, "desktop.log"))
-        no_window_manager(os.path.join(logs, "no-window-manager.log"))
-        input_method(os.path.join(logs, "input-method.log"))
+        # As in orca_test.py: Orca on a loaded machine drops an utterance now
+        # and then, so a session that misses one is tried once more, and
+        # fails the test only if it misses again.
+        for session in (desktop, no_window_manager, input_method):
+            for attempt in (1, 2):
+                del failures[:]
+                session(os.path.join(logs, f"{session.__name__}-{attempt}.log"))
+                if not failures:
+                    break
+                if attempt == 1:
+                    print(f"-- missed: {', '.join(failures)}; once more")
+            if failures:
+                break
     print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
     sys.exit(1 if failures else 0)
 

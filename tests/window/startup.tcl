@@ -73,8 +73,13 @@ file delete $shots
 file mkdir $shots
 # The window starts in the mil entry, whose insert cursor blinks: the focus
 # goes to the window itself first, so that two shots show the same pixels.
+# The entry hears that it lost the focus only once the X server has taken
+# the move and told Tk.
 proc shown {png} {
     drive::ask focus .
+    for {set tries 0} {$tries < 100 && [drive::ask .card1.entry instate focus]} {incr tries} {
+        after 20
+    }
     drive::ask update
     drive::screenshot [file join $::shots $png]
 }
