@@ -71,17 +71,15 @@ expect "atoms listed" [expr {[llength $plain_tk_atoms] > 68}] 1
 close [file tempfile shots]
 file delete $shots
 file mkdir $shots
-# The window starts in the mil entry, whose insert cursor blinks: the focus
-# goes to the window itself first, so that two shots show the same pixels.
-# The entry hears that it lost the focus only once the X server has taken
-# the move and told Tk.
+# The window starts in the mil entry, whose focus border and blinking
+# cursor come and go with the X focus and the blink: both shots leave the
+# entry's box out, and every other pixel must be the same.
 proc shown {png} {
-    drive::ask focus .
-    for {set tries 0} {$tries < 100 && [drive::ask .card1.entry instate focus]} {incr tries} {
-        after 20
-    }
     drive::ask update
-    drive::screenshot [file join $::shots $png]
+    set shot [file join $::shots $png]
+    drive::screenshot $shot
+    lassign [drive::box .card1.entry] x y w h
+    exec convert $shot -fill black -draw "rectangle $x,$y [expr {$x + $w - 1}],[expr {$y + $h - 1}]" $shot
 }
 shown cuts.png
 
