@@ -80,7 +80,6 @@ class AtkBridge final : public Bridge {
   int answers_ = 0;                          // of the two awaited
   bool registered_ = false;  // focus and activation are told from then on
   std::unique_ptr<GlibLoop> loop_;
-  tcl::GenericHandler keys_;  // last: removed first
 };
 
 }  // namespace accessible::atk
