@@ -94,10 +94,11 @@ struct Key {
   unsigned long keysym = 0;  // with Control left out, as the key types
   unsigned keycode = 0;      // 0: an input method's commit, no key pressed
   unsigned state = 0;        // the modifiers and buttons held, as X gives them
-  // The character the key types with Control left out (UTF-8), or empty;
-  // and the key's name ("BackSpace").
+  // The character the key types with Control left out (UTF-8), or empty.
   std::string text;
-  std::string name;
+  // The key's name ("BackSpace"), looked up when asked: Xlib keeps no
+  // name of a keysym outside its table, and makes one that is never freed.
+  std::string name() const;
   unsigned long time = 0;  // the display's, in milliseconds
   // Which event it was: the same key seen again has the same of all three.
   unsigned long serial = 0;

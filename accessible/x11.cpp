@@ -34,12 +34,15 @@ Key key_of(const XKeyEvent& event) {
   if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) character = static_cast<char32_t>(keysym - 0x01000000);
   else if (length == 1) character = static_cast<unsigned char>(latin1[0]);
   if (character) key.text = utf8_of(std::u32string_view(&character, 1));
-  const char* name = XKeysymToString(keysym);
-  key.name = name ? name : "";
   return key;
 }
 
 }  // namespace
+
+std::string Key::name() const {
+  const char* name = XKeysymToString(keysym);
+  return name ? name : "";
+}
 
 void Model::listen_keys(std::function<bool(const Key&)> listener) {
   keys_.reset();

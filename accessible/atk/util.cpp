@@ -36,7 +36,7 @@ void remove_key_listener(guint id) { key_listeners.erase(id); }
 std::string key_string(const Key& key) {
   const gunichar character = key.text.empty() ? 0 : g_utf8_get_char(key.text.c_str());
   if (character && (g_unichar_isgraph(character) || (key.state & Key::control))) return key.text;
-  return key.name;
+  return key.name();
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST_F(ModelTest, AKeyTheListenerKeepsIsNotTyped) {
     EXPECT_EQ(heard[i].press, expected[i].press);
     EXPECT_EQ(heard[i].keysym, expected[i].keysym);
     EXPECT_EQ(heard[i].text, expected[i].text);
-    EXPECT_EQ(heard[i].name, expected[i].name);
+    EXPECT_EQ(heard[i].name(), expected[i].name);
     EXPECT_EQ((heard[i].state & accessible::Key::control) != 0, expected[i].control);
     EXPECT_NE(heard[i].keycode, 0u);
   }
