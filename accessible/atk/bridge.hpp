@@ -15,7 +15,7 @@
 
 #include "accessible/atk/glib_loop.hpp"
 #include "accessible/atk/node.hpp"
-#include "tcl/handles.hpp"
+#include "tcl/later.hpp"
 
 #include <dbus/dbus.h>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "accessible/windows/object.hpp"
-#include "tcl/handles.hpp"
+#include "tcl/later.hpp"
 
 #include <memory>
 #include <optional>
