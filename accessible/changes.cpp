@@ -13,37 +13,37 @@ void Model::tell(const Event& event) const {
   if (listener_) listener_(event);
 }
 
-void Model::on_event(Watch& watch, const XEvent& event) {
+void Model::Events::on_widget(Model& model, Watch& watch, const XEvent& event) {
   switch (event.type) {
     case FocusIn:
     case FocusOut:
       // Tk's own focus changes come as NotifyAncestor and the like; the
       // pointer's are not the keyboard focus.
-      if (event.xfocus.detail != NotifyPointer) tell(event::FocusChanged{watch.element, event.type == FocusIn});
+      if (event.xfocus.detail != NotifyPointer) model.tell(event::FocusChanged{watch.element, event.type == FocusIn});
       return;
     default:
       // A key or a click: the entry's bindings move the caret after this
       // handler, so look once they are done.
-      if (watch.element->role == Role::entry) look_later_.schedule();
+      if (watch.element->role == Role::entry) model.look_later_->schedule();
       return;
   }
 }
 
 // Sees a widget's DestroyNotify before the widget's own handlers do (a
 // bridge may have to let go of the widget's native window first).
-bool Model::on_any_event(const XEvent& event) {
+bool Model::Events::on_any(Model& model, const XEvent& event) {
   if (event.type != DestroyNotify) return false;
   const Window going = event.xdestroywindow.window;
-  for (const auto& watch : watches_) {
+  for (const auto& watch : model.watches_) {
     if (!watch->window || Tk_WindowId(watch->window) != going) continue;
     watch->handler.reset();
     watch->window = nullptr;
-    tell(event::Destroyed{watch->element});
+    model.tell(event::Destroyed{watch->element});
   }
-  if (root_ && Tk_WindowId(root_) == going) {
-    root_ = nullptr;
-    look_later_.cancel();
-    tell(event::WindowDestroyed{});
+  if (model.root_ && Tk_WindowId(model.root_) == going) {
+    model.root_ = nullptr;
+    model.look_later_->cancel();
+    model.tell(event::WindowDestroyed{});
   }
   return false;
 }

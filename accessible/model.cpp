@@ -19,15 +19,17 @@ Model::Model(tcl::Interp& interp, std::vector<Element> elements)
     : interp_(interp),
       elements_(std::move(elements)),
       root_(Tk_MainWindow(interp.get())),
-      look_later_([this] { look(); }),
-      destroy_handler_([this](XEvent& event) { return on_any_event(event); }) {
+      display_(root_ ? Tk_Display(root_) : nullptr),
+      look_later_(std::make_unique<tcl::IdleCall>([this] { look(); })),
+      destroy_handler_(
+          std::make_unique<tcl::GenericHandler>([this](XEvent& event) { return Events::on_any(*this, event); })) {
   for (const Element& element : elements_) {
     Tk_Window window = Tk_NameToWindow(interp_.get(), element.path.c_str(), root_);
     if (!window) throw tcl::Error("no widget " + element.path);
     auto watch = std::make_unique<Watch>(Watch{&element, window, nullptr, {}, 0, {}, {}});
     Watch* self = watch.get();
     watch->handler = std::make_unique<tcl::EventHandler>(window, WATCHED, [this, self](XEvent& event) {
-      on_event(*self, event);
+      Events::on_widget(*this, *self, event);
     });
     watches_.push_back(std::move(watch));
   }
@@ -54,7 +56,7 @@ Model::Model(tcl::Interp& interp, std::vector<Element> elements)
 Model::~Model() = default;
 
 void Model::changed(const std::string& path) {
-  if (find(path)) look_later_.schedule();
+  if (find(path)) look_later_->schedule();
 }
 
 const Element* Model::find(const std::string& path) const {
@@ -69,10 +71,13 @@ Model::Watch* Model::watch_of(const Element& element) const {
   return nullptr;
 }
 
-Tk_Window Model::tk_window(const Element& element) const {
-  const Watch* watch = watch_of(element);
+Tk_Window Model::window_of(const Element* element) const {
+  if (!element) return root_;
+  const Watch* watch = watch_of(*element);
   return watch ? watch->window : nullptr;
 }
+
+bool Model::exists(const Element& element) const { return window_of(&element) != nullptr; }
 
 std::string Model::toolkit_version() const {
   const char* version = Tcl_GetVar(interp_.get(), "tk_patchLevel", TCL_GLOBAL_ONLY);
@@ -201,12 +206,12 @@ const Element* Model::focused_element() const {
 }
 
 bool Model::showing(const Element* element) const {
-  Tk_Window window = element ? tk_window(*element) : root_;
+  Tk_Window window = window_of(element);
   return window && Tk_IsMapped(window);
 }
 
 std::optional<Box> Model::screen_box(const Element* element) const {
-  Tk_Window window = element ? tk_window(*element) : root_;
+  Tk_Window window = window_of(element);
   if (!window) return std::nullopt;
   Box box;
   Tk_GetRootCoords(window, &box.x, &box.y);
@@ -227,7 +232,20 @@ std::uintptr_t id_of(tcl::Interp& interp, Tk_Window window) {
 
 }  // namespace
 
-std::uintptr_t Model::native_window(const Element* element) const { return id_of(interp_, tk_window(element)); }
+std::uintptr_t Model::native_window(const Element* element) const { return id_of(interp_, window_of(element)); }
+
+void Model::follow_native_windows(std::function<void(const Element*)> shown) {
+  native_windows_.clear();
+  auto follow = [&](Tk_Window window, const Element* element) {
+    if (!window) return;
+    native_windows_.push_back(
+        std::make_unique<tcl::EventHandler>(window, StructureNotifyMask, [shown, element](XEvent& event) {
+          if (event.type == MapNotify || event.type == ConfigureNotify) shown(element);
+        }));
+  };
+  for (const auto& watch : watches_) follow(watch->window, watch->element);
+  follow(root_, nullptr);
+}
 
 std::vector<Model::Child> Model::children(const std::string& path) const {
   std::vector<Child> out;
@@ -277,7 +295,7 @@ bool Model::set_caret(const Element& element, int offset) {
   const tcl::Obj current = interp_.call({element.path, "get"});
   if (offset < 0 || offset > characters_in(current, INT_MAX)) return false;
   interp_.call({element.path, "icursor", units_in(current, offset)});
-  look_later_.schedule();
+  look_later_->schedule();
   return true;
 }
 
@@ -290,7 +308,7 @@ bool Model::set_selection(const Element& element, Range range) {
   } else {
     interp_.call({element.path, "selection", "range", units_in(current, range.start), units_in(current, range.end)});
   }
-  look_later_.schedule();
+  look_later_->schedule();
   return true;
 }
 

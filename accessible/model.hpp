@@ -13,10 +13,7 @@
 
 #include "accessible/accessible.hpp"
 #include "accessible/characters.hpp"
-#include "tcl/handles.hpp"
 #include "tcl/tcl.hpp"
-
-#include <tk.h>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +22,15 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+struct Tk_Window_;  // Tk's window (model.cpp, watch.hpp)
+struct _XDisplay;   // the window's display
+
+namespace tcl {
+class IdleCall;
+class EventHandler;
+class GenericHandler;
+}  // namespace tcl
 
 namespace accessible {
 
@@ -81,6 +87,24 @@ struct WindowDestroyed {};
 using Event = std::variant<event::TextInserted, event::TextRemoved, event::CaretMoved, event::SelectionChanged,
                            event::FocusChanged, event::WindowFocusChanged, event::Announced, event::Destroyed,
                            event::WindowDestroyed>;
+
+// A key pressed or released in the window, as the display told it.
+struct Key {
+  bool press = true;  // else released
+  unsigned long keysym = 0;  // with Control left out, as the key types
+  unsigned keycode = 0;      // 0: an input method's commit, no key pressed
+  unsigned state = 0;        // the modifiers and buttons held, as X gives them
+  // The character the key types with Control left out (UTF-8), or empty.
+  std::string text;
+  // The key's name ("BackSpace"), looked up when asked: Xlib keeps no
+  // name of a keysym outside its table, and makes one that is never freed.
+  std::string name() const;
+  unsigned long time = 0;  // the display's, in milliseconds
+  // Which event it was: the same key seen again has the same of all three.
+  unsigned long serial = 0;
+  std::uintptr_t window = 0;
+  static constexpr unsigned control = 1u << 2;  // Control in `state`
+};
 
 // A range of characters; start == end is none.
 struct Range {
@@ -165,16 +189,12 @@ class Model {
   // The element that has the keyboard focus, or nullptr.
   const Element* focused_element() const;
   // Whether the element, or with nullptr the root window, still exists.
-  bool exists(const Element& element) const { return tk_window(element) != nullptr; }
+  bool exists(const Element& element) const;
   bool window_exists() const noexcept { return root_ != nullptr; }
   // Whether the element (nullptr: the root window) is mapped.
   bool showing(const Element* element) const;
   // The element's (nullptr: the root window's) box on the screen.
   std::optional<Box> screen_box(const Element* element) const;
-  // Tk's window of the element, or nullptr once it is gone.
-  Tk_Window tk_window(const Element& element) const;
-  // Tk's window of the element, or with nullptr the root window's.
-  Tk_Window tk_window(const Element* element) const { return element ? tk_window(*element) : root_; }
 
   // --- The platform's windows, for a bridge that works with them ----------
   // The platform's handle of the element's (nullptr: the root window's)
@@ -188,6 +208,20 @@ class Model {
     std::uintptr_t native;
   };
   std::vector<Child> children(const std::string& path) const;
+  // Calls `shown` with each element (nullptr: the root window) whenever its
+  // window is mapped or moved, from then on: Tk may have made its native
+  // window anew (it makes the root's frame anew on `wm overrideredirect`).
+  void follow_native_windows(std::function<void(const Element*)> shown);
+
+  // --- The display's input, on X11 (x11.cpp) -------------------------------
+  // From then on, hands every key the window gets to `listener` before Tk
+  // sees it; a key the listener returns true for (consumed) goes no
+  // further: no binding sees it, nothing is typed.
+  void listen_keys(std::function<bool(const Key&)> listener);
+  // The descriptor of the display's connection: readable when input comes.
+  int input_fd() const;
+  // Whether input has been read from the connection already and waits.
+  bool input_pending() const;
 
   // --- Writes, as a user's typing would; each false if it changed nothing --
   // Puts `text` into an entry at character `at`; an `at` past the end (or
@@ -216,9 +250,10 @@ class Model {
 
  private:
   struct Watch;  // one widget's handler and what was last told of it
+  struct Events;  // what Tk's handlers tell (changes.cpp)
   Watch* watch_of(const Element& element) const;
-  void on_event(Watch& watch, const XEvent& event);
-  bool on_any_event(const XEvent& event);
+  // Tk's window of the element (nullptr: the root's), nullptr once it is gone.
+  Tk_Window_* window_of(const Element* element) const;
   void look();
   void look_at(Watch& watch);
   void tell(const Event& event) const;
@@ -227,11 +262,14 @@ class Model {
   tcl::Interp& interp_;
   std::vector<Element> elements_;
   std::vector<std::unique_ptr<Watch>> watches_;
-  Tk_Window root_ = nullptr;
+  Tk_Window_* root_ = nullptr;  // nullptr once the window is gone
+  _XDisplay* display_ = nullptr;  // open as long as Tk is
   std::function<void(const Event&)> listener_;
-  tcl::IdleCall look_later_;
-  tcl::GenericHandler destroy_handler_;  // before any widget's own handler
+  std::unique_ptr<tcl::IdleCall> look_later_;
+  std::unique_ptr<tcl::GenericHandler> destroy_handler_;  // before any widget's own handler
   std::unique_ptr<tcl::EventHandler> root_focus_;
+  std::vector<std::unique_ptr<tcl::EventHandler>> native_windows_;
+  std::unique_ptr<tcl::GenericHandler> keys_;
 };
 
 }  // namespace accessible

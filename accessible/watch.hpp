@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accessible/model.hpp"
+#include "tcl/handles.hpp"
 
 #include <memory>
 #include <string>
@@ -18,6 +19,13 @@ struct Model::Watch {
   int caret = 0;
   Range selection;
   std::string announcement;
+};
+
+// What Tk's handlers tell the model (changes.cpp).
+struct Model::Events {
+  static void on_widget(Model& model, Watch& watch, const XEvent& event);
+  // Sees every event first; true ends it there.
+  static bool on_any(Model& model, const XEvent& event);
 };
 
 // The roles whose text changes, and is told when it does.

@@ -1,54 +1,19 @@
-// Handles for work that Tcl and Tk run later on this thread: an idle call,
-// a timer, a Tk event handler on one window and a generic handler that
-// sees every event first. Each is cancelled or removed with its handle, so
-// no owner keeps a "pending" flag of its own.
+// Tk's handlers: an event handler on one window and a generic handler that
+// sees every event first, each removed with its handle (and Tcl's idle call
+// and timer, later.hpp).
 //
-// The callbacks run from Tcl's and Tk's C frames, which nothing may unwind:
-// an exception a callback throws is dropped there (there is no caller to
-// hand it to). Callbacks should catch what they can tell about.
+// The callbacks run from Tk's C frames, which nothing may unwind: an
+// exception a callback throws is dropped there (there is no caller to hand
+// it to). Callbacks should catch what they can tell about.
 #pragma once
+
+#include "tcl/later.hpp"
 
 #include <tk.h>
 
 #include <functional>
 
 namespace tcl {
-
-// One call of `run` at Tcl's next idle moment, once asked for.
-class IdleCall {
- public:
-  explicit IdleCall(std::function<void()> run) : run_(std::move(run)) {}
-  ~IdleCall() { cancel(); }
-  IdleCall(const IdleCall&) = delete;
-  IdleCall& operator=(const IdleCall&) = delete;
-
-  // Asks for a call; asking again before it has run changes nothing.
-  void schedule();
-  void cancel() noexcept;
-
- private:
-  static void on_idle(ClientData self) noexcept;
-  std::function<void()> run_;
-  bool pending_ = false;
-};
-
-// One call of `run` after a delay, once started.
-class Timer {
- public:
-  explicit Timer(std::function<void()> run) : run_(std::move(run)) {}
-  ~Timer() { cancel(); }
-  Timer(const Timer&) = delete;
-  Timer& operator=(const Timer&) = delete;
-
-  // Starts the delay of `ms` milliseconds, dropping one already running.
-  void start(int ms);
-  void cancel() noexcept;
-
- private:
-  static void on_timer(ClientData self) noexcept;
-  std::function<void()> run_;
-  Tcl_TimerToken token_ = nullptr;
-};
 
 // A Tk event handler: `on_event` gets the events of `mask` that reach
 // `window`. Tk drops a window's handlers with the window; this handle

@@ -2,7 +2,6 @@
 
 #include <atk-bridge.h>
 #include <atspi/atspi.h>
-#include <tk.h>
 
 #include <algorithm>
 #include <exception>
@@ -33,10 +32,8 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
         says_on_ = focused;
         says_ = text;
         g_object_notify(G_OBJECT(object_of(*focused)), "accessible-description");
-      }),
-      keys_([](XEvent& event) {
-        return (event.type == KeyPress || event.type == KeyRelease) && tell_key_listeners(event.xkey);
       }) {
+  model.listen_keys(tell_key_listeners);
   auto make = [this](Kind kind, const Element* element) {
     nodes_.push_back(std::make_unique<Node>(Node{this, kind, element, {}, {}}));
     return make_object(*nodes_.back(), element ? element->role : Role::text);
@@ -62,14 +59,13 @@ AtkBridge::AtkBridge(tcl::Interp& interp, const std::vector<Element>& elements)
   // running reader would never name it. A reader hears the window's events
   // once the registry has taken the window in: atk-bridge asks it to on
   // its first dispatch.
-  // Keys for the window end GLib's turn: its X connection, and the events
-  // Xlib has read from it already.
-  Display* display = Tk_Display(Tk_MainWindow(interp.get()));
+  // Keys for the window end GLib's turn: its display's connection, and the
+  // input read from it already.
   loop_ = std::make_unique<GlibLoop>(
       [this] {
         if (!std::exchange(dispatched_, true)) await_registration();
       },
-      GlibLoop::Input{ConnectionNumber(display), [display] { return XQLength(display) > 0; }});
+      GlibLoop::Input{model.input_fd(), [this] { return model.input_pending(); }});
   the_bridge = this;
   the_root = application_.get();
   install_util([] { return the_bridge ? the_root : nullptr; }, model.toolkit_version());

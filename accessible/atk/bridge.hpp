@@ -15,7 +15,7 @@
 
 #include "accessible/atk/glib_loop.hpp"
 #include "accessible/atk/node.hpp"
-#include "tcl/handles.hpp"
+#include "tcl/later.hpp"
 
 #include <dbus/dbus.h>
 
@@ -80,7 +80,6 @@ class AtkBridge final : public Bridge {
   int answers_ = 0;                          // of the two awaited
   bool registered_ = false;  // focus and activation are told from then on
   std::unique_ptr<GlibLoop> loop_;
-  tcl::GenericHandler keys_;  // last: removed first
 };
 
 }  // namespace accessible::atk

@@ -9,7 +9,6 @@
 #include "accessible/model.hpp"
 
 #include <atk/atk.h>
-#include <tk.h>
 
 #include <memory>
 #include <string>
@@ -78,6 +77,6 @@ void install_util(AtkObject* (*root)(), const std::string& tk_version);
 // Hands a key press or release to ATK's key listeners, as GTK does; true
 // if one consumed it (a reader's own command), and then the window must
 // not have it. The same event seen again is not told again.
-bool tell_key_listeners(const XKeyEvent& key);
+bool tell_key_listeners(const Key& key);
 
 }  // namespace accessible::atk

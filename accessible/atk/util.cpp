@@ -4,8 +4,6 @@
 // keys it consumes).
 #include "accessible/atk/node.hpp"
 
-#include <X11/Xutil.h>
-
 #include <cstring>
 #include <map>
 #include <string>
@@ -33,24 +31,12 @@ guint add_key_listener(AtkKeySnoopFunc listener, gpointer data) {
 void remove_key_listener(guint id) { key_listeners.erase(id); }
 
 // What GTK puts in an event's string: the character typed if it is a
-// visible one (or with Control), else the key's name ("BackSpace"). With
-// Control it is the key's own character ("a" for ctrl+a), not the control
-// character X makes of it, which a reader would not echo.
-std::string key_string(const XKeyEvent& key, KeySym& keysym) {
-  XKeyEvent copy = key;
-  copy.state &= ~ControlMask;
-  char latin1[16] = {};
-  const int length = XLookupString(&copy, latin1, sizeof latin1 - 1, &keysym, nullptr);
-  gunichar character = 0;
-  if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) character = static_cast<gunichar>(keysym - 0x01000000);
-  else if (length == 1) character = static_cast<unsigned char>(latin1[0]);
-  if (character && (g_unichar_isgraph(character) || (key.state & ControlMask))) {
-    char utf8[8] = {};
-    g_unichar_to_utf8(character, utf8);
-    return utf8;
-  }
-  const char* name = XKeysymToString(keysym);
-  return name ? name : "";
+// visible one (or with Control: the key's own character, "a" for ctrl+a),
+// else the key's name ("BackSpace").
+std::string key_string(const Key& key) {
+  const gunichar character = key.text.empty() ? 0 : g_utf8_get_char(key.text.c_str());
+  if (character && (g_unichar_isgraph(character) || (key.state & Key::control))) return key.text;
+  return key.name();
 }
 
 }  // namespace
@@ -69,20 +55,19 @@ void install_util(AtkObject* (*root)(), const std::string& tk_version) {
   util->remove_key_event_listener = remove_key_listener;
 }
 
-bool tell_key_listeners(const XKeyEvent& key) {
+bool tell_key_listeners(const Key& key) {
   // An input method's commit comes as a key of code 0: no key was pressed.
   if (key.keycode == 0 || key_listeners.empty()) return false;
-  static XKeyEvent last{};
+  static Key last{};
   static bool last_consumed = false;
-  if (key.type == last.type && key.serial == last.serial && key.time == last.time && key.keycode == last.keycode &&
+  if (key.press == last.press && key.serial == last.serial && key.time == last.time && key.keycode == last.keycode &&
       key.window == last.window)
     return last_consumed;
-  KeySym keysym = NoSymbol;
-  std::string string = key_string(key, keysym);
+  std::string string = key_string(key);
   AtkKeyEventStruct event{};
-  event.type = key.type == KeyPress ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
   event.state = key.state;
-  event.keyval = static_cast<guint>(keysym);
+  event.keyval = static_cast<guint>(key.keysym);
   event.length = static_cast<gint>(string.size());
   event.string = string.data();
   event.keycode = static_cast<guint16>(key.keycode);

@@ -28,15 +28,10 @@ UINT raise_focus_message() {
 
 }  // namespace
 
-WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Window window, bool wrapper)
+WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, bool wrapper)
     : bridge(&owner),
       element(element),
       wrapper(wrapper),
-      structure(std::make_unique<tcl::EventHandler>(window, StructureNotifyMask,
-                                                    [this](XEvent& event) {
-                                                      if (event.type == MapNotify || event.type == ConfigureNotify)
-                                                        bridge->attach(*this);
-                                                    })),
       press([this] {
         // The button may have gone before its action ran.
         try {
@@ -47,10 +42,18 @@ WindowsBridge::Node::Node(WindowsBridge& owner, const Element* element, Tk_Windo
 
 WindowsBridge::WindowsBridge(tcl::Interp& interp, std::vector<Element> elements)
     : model_(interp, std::move(elements)) {
-  for (const Element& element : model_.elements())
-    nodes_.push_back(std::make_unique<Node>(*this, &element, model_.tk_window(element)));
-  nodes_.push_back(std::make_unique<Node>(*this, nullptr, model_.tk_window(nullptr)));
-  nodes_.push_back(std::make_unique<Node>(*this, nullptr, model_.tk_window(nullptr), true));
+  for (const Element& element : model_.elements()) nodes_.push_back(std::make_unique<Node>(*this, &element));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr));
+  nodes_.push_back(std::make_unique<Node>(*this, nullptr, true));
+  // Mapped or moved: Tk's window of the node may exist now, or be new.
+  model_.follow_native_windows([this](const Element* element) {
+    if (element) {
+      if (Node* node = node_of(element)) attach(*node);
+    } else {
+      attach(dot());
+      attach(*nodes_.back());
+    }
+  });
   model_.listen([this](const Event& event) { on(event); });
 }
 
@@ -102,7 +105,7 @@ WindowsBridge::Node* WindowsBridge::node_of(const Element* element) {
 }
 
 void WindowsBridge::attach(Node& node) {
-  if (node.hwnd || !node.structure) return;
+  if (node.hwnd || node.released) return;
   HWND hwnd = reinterpret_cast<HWND>(model_.native_window(node.element));
   if (!hwnd) return;
   // The application's window is the wrapper that holds the title bar,
@@ -134,7 +137,7 @@ void WindowsBridge::release(Node& node) {
   node.press.cancel();
   if (node.hwnd) RemoveWindowSubclass(node.hwnd, on_message, 0);
   forget_window(node);
-  node.structure.reset();
+  node.released = true;
 }
 
 void WindowsBridge::forget_window(Node& node) {

@@ -6,9 +6,7 @@
 #pragma once
 
 #include "accessible/windows/object.hpp"
-#include "tcl/handles.hpp"
-
-#include <tk.h>
+#include "tcl/later.hpp"
 
 #include <memory>
 #include <optional>
@@ -35,14 +33,13 @@ class WindowsBridge final : public Bridge, public Host {
   // One element's widget (or, with no element, "." or the wrapper Tk
   // makes around it) and the window it answers for once Tk has made it.
   struct Node {
-    Node(WindowsBridge& bridge, const Element* element, Tk_Window window, bool wrapper = false);
+    Node(WindowsBridge& bridge, const Element* element, bool wrapper = false);
     WindowsBridge* bridge;
     const Element* element;
     bool wrapper;
     HWND hwnd = nullptr;
     ComPtr<Object> object;
-    // Mapped or moved: Tk's window exists now (attach).
-    std::unique_ptr<tcl::EventHandler> structure;
+    bool released = false;  // the widget is going: nothing more to attach
     tcl::IdleCall press;  // the button's action, once a caller has its answer
     // What the model has told of the element since events were last
     // raised: one look may tell a change in parts (a replacement as the

@@ -8,6 +8,7 @@
 #include "tests/window/app_probe.hpp"
 #include "window/app.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -182,6 +183,76 @@ TEST_F(ModelTest, GivesTheWindowsTkMadeInTheOrderItMadeThem) {
   tk.call({"update"});
   EXPECT_EQ(model->children(".card1").size(), 5u);
 }
+
+// A bridge that keeps its objects on the platform's windows hears when a
+// window is shown or moved, since Tk may have made it anew; a look with
+// nothing changed tells nothing.
+TEST_F(ModelTest, TellsWhenAWindowIsShownOrMoved) {
+  std::vector<std::string> shown;
+  model->follow_native_windows([&shown](const Element* element) { shown.push_back(element ? element->path : "."); });
+  auto has = [&shown](const std::string& path) { return std::find(shown.begin(), shown.end(), path) != shown.end(); };
+  tk.call({"update"});
+  EXPECT_EQ(shown, std::vector<std::string>{});
+  tk.call({"wm", "withdraw", "."});
+  tk.call({"update"});
+  tk.call({"wm", "deiconify", "."});
+  tk.call({"update"});
+  EXPECT_TRUE(has("."));
+  shown.clear();
+  // A wider entry is a window moved: its own, and none of the other card's
+  // entry, which keeps its place.
+  tk.call({MIL_ENTRY, "configure", "-width", "40"});
+  tk.call({"update"});
+  EXPECT_TRUE(has(MIL_ENTRY));
+  EXPECT_FALSE(has(MM_ENTRY));
+}
+
+#ifndef _WIN32
+// Keys go to the listener before Tk has them: one it keeps is never typed,
+// the others are, and each comes as the display told it.
+TEST_F(ModelTest, AKeyTheListenerKeepsIsNotTyped) {
+  focus(MIL_ENTRY);
+  std::vector<accessible::Key> heard;
+  model->listen_keys([&heard](const accessible::Key& key) {
+    heard.push_back(key);
+    return key.text == "2" || (key.state & accessible::Key::control);
+  });
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "1"});
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "2"});
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyRelease>", "-keysym", "2"});
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "3"});
+  tk.call({"event", "generate", MIL_ENTRY, "<Control-KeyPress>", "-keysym", "a"});
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "BackSpace"});
+  tk.call({"update"});
+  EXPECT_EQ(tk.call({MIL_ENTRY, "get"}).utf8(), "1");
+  ASSERT_EQ(heard.size(), 6u);
+  const struct {
+    bool press;
+    unsigned long keysym;
+    const char* text;
+    const char* name;
+    bool control;
+  } expected[] = {
+      {true, 0x31, "1", "1", false},  {true, 0x32, "2", "2", false}, {false, 0x32, "2", "2", false},
+      {true, 0x33, "3", "3", false},  {true, 0x61, "a", "a", true},  {true, 0xff08, "\b", "BackSpace", false},
+  };
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(heard[i].press, expected[i].press);
+    EXPECT_EQ(heard[i].keysym, expected[i].keysym);
+    EXPECT_EQ(heard[i].text, expected[i].text);
+    EXPECT_EQ(heard[i].name(), expected[i].name);
+    EXPECT_EQ((heard[i].state & accessible::Key::control) != 0, expected[i].control);
+    EXPECT_NE(heard[i].keycode, 0u);
+  }
+  // With no listener every key is Tk's again.
+  model->listen_keys(nullptr);
+  tk.call({"event", "generate", MIL_ENTRY, "<KeyPress>", "-keysym", "2"});
+  tk.call({"update"});
+  EXPECT_EQ(heard.size(), 6u);
+  EXPECT_EQ(tk.call({MIL_ENTRY, "get"}).utf8(), "12");
+}
+#endif
 
 // Characters, not Tcl 8.6's UTF-16 units: "12𝟏𝟎" is four characters, the
 // last two each a surrogate pair to Tk.
