@@ -226,7 +226,9 @@ TEST(Startup, TheOrdinaryStartTurnsEveryCutOff) {
   // cut off, the libX11 stand-ins' too.
   std::string library;
   {
-    FILE* helper = popen(MILMM_TK_LIBRARY_HELPER, "r");
+    // Quoted for the shell: the build folder's path may hold blanks.
+    const std::string command = std::string("'") + MILMM_TK_LIBRARY_HELPER + "'";
+    FILE* helper = popen(command.c_str(), "r");
     ASSERT_NE(helper, nullptr);
     char line[4096];
     if (std::fgets(line, sizeof line, helper)) library = line;

@@ -398,11 +398,21 @@ int main() {
   check(click(*mil_entry, 1), "EVENT_OBJECT_FOCUS on the mil entry after a click");
   moved_to("a click into the mil entry", "输入 mil：", true, mark);
   check(state_of(mil_entry->object) & STATE_SYSTEM_FOCUSED, "the mil entry's state is focused");
+  // Types `text` a key at a time, each once the entry has told the one
+  // before: keys that came together would be told as one change, as a
+  // burst of typing is.
+  auto type_each = [&](const std::string& text, const Window& entry) {
+    bool each = true;
+    for (const char key : text) {
+      const int before = count(EVENT_OBJECT_VALUECHANGE, entry.hwnd);
+      say(std::string("type ") + key);
+      each = wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, entry.hwnd) > before; }) && each;
+    }
+    return each;
+  };
   // "12", then a blank that leaves the result as it was.
   mark = events.size();
-  say("type 12 ");
-  check(wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, mil_entry->hwnd) >= 3; }),
-        "EVENT_OBJECT_VALUECHANGE on the mil entry for each of 3 keys");
+  check(type_each("12 ", *mil_entry), "EVENT_OBJECT_VALUECHANGE on the mil entry for each of 3 keys");
   check(value_of(mil_entry->object) == "12 " && name_of(mil_result.object) == "0.3048 mm",
         "after typing \"12 \": the entry reads \"" + value_of(mil_entry->object) + "\", the result is named \"" +
             name_of(mil_result.object) + "\" (expected \"12 \" and \"0.3048 mm\")");
@@ -439,9 +449,7 @@ int main() {
   check(click(*mm_entry, 3), "EVENT_OBJECT_FOCUS on the mm entry after a click");
   moved_to("a click into the mm entry after two Tabs", "输入 mm：", true, mark);
   // "25." leaves "25"'s result as it was.
-  say("type 25.4");
-  check(wait_until([&] { return count(EVENT_OBJECT_VALUECHANGE, mm_entry->hwnd) >= 4; }),
-        "EVENT_OBJECT_VALUECHANGE on the mm entry for each of 4 keys");
+  check(type_each("25.4", *mm_entry), "EVENT_OBJECT_VALUECHANGE on the mm entry for each of 4 keys");
   check(name_of(mm_result.object) == "1000 mil", "after typing 25.4 the mm result is named \"" +
                                                      name_of(mm_result.object) + "\" (expected \"1000 mil\")");
   const int mm_typed = count(EVENT_OBJECT_LIVEREGIONCHANGED, mm_result.hwnd);
