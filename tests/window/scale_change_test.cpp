@@ -2,7 +2,7 @@
 // server of its own (scale_change_test XWIN): the resources are merged with
 // xrdb, as the desktop's settings daemon sets them, and after each change
 // the window must have the scale the change asks for, at once and once, with
-// the layout of a window started at it (tests/window/layout_checks.hpp),
+// the layout of a window started at its factor (tests/window/layout_checks.hpp),
 // the text typed before the change and the focus where they were. A change
 // that leaves the factor as it was changes nothing.
 #include "tests/window/app_probe.hpp"
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
