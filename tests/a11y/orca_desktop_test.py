@@ -15,7 +15,7 @@ Run inside tests/a11y/atspi-session, under an X server of its own.
 Last, fcitx with its pinyin engine on between the keys and milmm: each key
 reaches Orca once, and the entry.
   orca_desktop_test.py MILMM XWIN LOCALE_DIR
-(LOCALE_DIR holds zh_CN.UTF-8, built by localedef if it is not there.)
+(LOCALE_DIR holds zh_CN.UTF-8: the locale_zh_CN test makes it first.)
 """
 import os
 import re
@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orca_test import Orca, TITLE, expect, failures, milmm_frame, orca_43  # noqa: E402
+from orca_test import Orca, TITLE, end_session, expect, milmm_frame, orca_43, run_sessions  # noqa: E402
 
 MILMM, XWIN, LOCALE_DIR = sys.argv[1:4]
 # Another program's window to go to and come back from: GTK's.
@@ -135,14 +135,7 @@ def desktop(log):
         expect("...once", said.count("无结果") == 1, repr(said))
         expect("no selection told of an entry the focus had left", "Text unselected." not in orca.speech())
     finally:
-        for process in (milmm, other):
-            if process:
-                process.terminate()
-                process.wait()
-        if orca:
-            orca.stop()
-            for line in orca.speech():
-                print(f"     SPEECH OUTPUT: {line!r}")
+        end_session(orca, milmm, other)
         wm.terminate()
         wm.wait()
 
@@ -172,14 +165,7 @@ def no_window_manager(log):
             expect(f"focused again ({attempt + 1}): then the mil entry",
                    orca.heard(r"^输入 mil： entry", since=mark))
     finally:
-        for process in (milmm, other):
-            if process:
-                process.terminate()
-                process.wait()
-        if orca:
-            orca.stop()
-            for line in orca.speech():
-                print(f"     SPEECH OUTPUT: {line!r}")
+        end_session(orca, milmm, other)
 
 
 def input_method(log):
@@ -219,38 +205,14 @@ def input_method(log):
                 orca.text(), re.M)
             expect("each key told to Orca once", presses == ["1", "2"], repr(presses))
     finally:
-        for process in (milmm, fcitx):
-            if process:
-                process.terminate()
-                process.wait()
-        if orca:
-            orca.stop()
-            for line in orca.speech():
-                print(f"     SPEECH OUTPUT: {line!r}")
+        end_session(orca, milmm, fcitx)
 
 
 def main():
-    if not os.path.exists(os.path.join(LOCALE_DIR, "zh_CN.UTF-8", "LC_CTYPE")):
-        os.makedirs(LOCALE_DIR, exist_ok=True)
-        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", os.path.join(LOCALE_DIR, "zh_CN.UTF-8")],
-                       check=True)
+    # (The zh_CN locale in LOCALE_DIR is made before by the locale_zh_CN test.)
     with tempfile.TemporaryDirectory() as logs:
-        logs = os.environ.get("ORCA_LOGS", logs)
-        # As in orca_test.py: Orca on a loaded machine drops an utterance now
-        # and then, so a session that misses one is tried once more, and
-        # fails the test only if it misses again.
-        for session in (desktop, no_window_manager, input_method):
-            for attempt in (1, 2):
-                del failures[:]
-                session(os.path.join(logs, f"{session.__name__}-{attempt}.log"))
-                if not failures:
-                    break
-                if attempt == 1:
-                    print(f"-- missed: {', '.join(failures)}; once more")
-            if failures:
-                break
-    print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
-    sys.exit(1 if failures else 0)
+        run_sessions([(session.__name__, session) for session in (desktop, no_window_manager, input_method)],
+                     os.environ.get("ORCA_LOGS", logs))
 
 
 if __name__ == "__main__":

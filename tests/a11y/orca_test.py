@@ -207,34 +207,47 @@ def session(name, orca_first, log):
                    orca.heard(r"^输入 mil： entry 12\.", since=mark))
         expect("the window by its title", orca.heard(f"^{re.escape(TITLE)} frame", 1))
     finally:
-        if milmm:
-            milmm.terminate()
-            milmm.wait()
-        if orca:
-            orca.stop()
-            for line in orca.speech():
-                print(f"     SPEECH OUTPUT: {line!r}")
+        end_session(orca, milmm)
+
+
+def end_session(orca, *processes):
+    """Ends a session's programs (any of them None if never started), then
+    Orca, and prints what Orca said."""
+    for process in processes:
+        if process:
+            process.terminate()
+            process.wait()
+    if orca:
+        orca.stop()
+        for line in orca.speech():
+            print(f"     SPEECH OUTPUT: {line!r}")
+
+
+def run_sessions(sessions, logs):
+    """Runs each (name, session) as session(log), a log file in `logs` for
+    each try, and exits with the result. Orca's own timing on a loaded
+    machine drops an utterance now and then (it speaks a focus only once it
+    has settled on the active window): a session that misses one is tried
+    once more, and fails the test only if it misses again."""
+    for name, session in sessions:
+        for attempt in (1, 2):
+            del failures[:]
+            session(os.path.join(logs, f"{name}-{attempt}.log"))
+            if not failures:
+                break
+            if attempt == 1:
+                print(f"-- missed: {', '.join(failures)}; once more")
+        if failures:
+            break
+    print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
+    sys.exit(1 if failures else 0)
 
 
 def main():
     with tempfile.TemporaryDirectory() as logs:
         logs = os.environ.get("ORCA_LOGS", logs)  # to keep them
-        for name, orca_first in (("before", True), ("after", False)):
-            # Orca's own timing on a loaded machine drops an utterance now
-            # and then (it speaks a focus only once it has settled on the
-            # active window): a session that misses one is tried once more,
-            # and fails the test only if it misses again.
-            for attempt in (1, 2):
-                del failures[:]
-                session(name, orca_first, os.path.join(logs, f"{name}-{attempt}.log"))
-                if not failures:
-                    break
-                if attempt == 1:
-                    print(f"-- missed: {', '.join(failures)}; once more")
-            if failures:
-                break
-    print("PASS" if not failures else f"FAILED: {len(failures)}: {', '.join(failures)}")
-    sys.exit(1 if failures else 0)
+        run_sessions([(name, lambda log, name=name, orca_first=orca_first: session(name, orca_first, log))
+                      for name, orca_first in (("before", True), ("after", False))], logs)
 
 
 if __name__ == "__main__":
