@@ -189,18 +189,12 @@ TEST(Startup, CreatesInputContextsWithMorePairsThanItHolds) {
   XCloseIM(im);
 }
 
-TEST(Startup, TheSwitchTurnsEveryCutOff) {
-  // With MILMM_NO_STARTUP_CUTS=1 Tk starts as plain Tk does: its scripts
-  // all run (Text's bindings, msgcat), the colours Tk allocated are asked of
-  // the server, and an input context of libX11's own input method asks for
-  // the window's geometry and attributes.
-  setenv("MILMM_NO_STARTUP_CUTS", "1", 1);
-  unsetenv("XMODIFIERS");
-  App app;
-  Shown shown(app);
-  EXPECT_FALSE(tk_startup::on());
-  EXPECT_NE(shown.interp.call({"bind", "Text"}).utf8(), "");
-  EXPECT_EQ(shown.interp.call({"catch", "package present msgcat"}).utf8(), "0");
+namespace {
+
+// With the cuts off, libX11's stand-ins pass every call on: each colour Tk
+// allocated is asked of the server, and an input context of libX11's own
+// input method asks for the window's geometry and attributes.
+void expect_stand_ins_pass_on(Shown& shown) {
   for (const unsigned long pixel : shown.allocated) {
     XColor colour{};
     colour.pixel = pixel;
@@ -217,6 +211,23 @@ TEST(Startup, TheSwitchTurnsEveryCutOff) {
   EXPECT_GE(sent, 4u);  // XGetGeometry and XGetWindowAttributes, twice each
   XDestroyIC(ic);
   XCloseIM(im);
+}
+
+}  // namespace
+
+TEST(Startup, TheSwitchTurnsEveryCutOff) {
+  // With MILMM_NO_STARTUP_CUTS=1 Tk starts as plain Tk does: its scripts
+  // all run (Text's bindings, msgcat), the colours Tk allocated are asked of
+  // the server, and an input context of libX11's own input method asks for
+  // the window's geometry and attributes.
+  setenv("MILMM_NO_STARTUP_CUTS", "1", 1);
+  unsetenv("XMODIFIERS");
+  App app;
+  Shown shown(app);
+  EXPECT_FALSE(tk_startup::on());
+  EXPECT_NE(shown.interp.call({"bind", "Text"}).utf8(), "");
+  EXPECT_EQ(shown.interp.call({"catch", "package present msgcat"}).utf8(), "0");
+  expect_stand_ins_pass_on(shown);
 }
 
 TEST(Startup, TheOrdinaryStartTurnsEveryCutOff) {
@@ -255,21 +266,7 @@ TEST(Startup, TheOrdinaryStartTurnsEveryCutOff) {
     Shown shown(app);
     EXPECT_TRUE(tk_startup::mismatched());
     EXPECT_FALSE(tk_startup::on());
-    for (const unsigned long pixel : shown.allocated) {
-      XColor colour{};
-      colour.pixel = pixel;
-      EXPECT_EQ(shown.requests([&] { XQueryColor(shown.display, shown.colormap, &colour); }), 1u)
-          << std::hex << pixel;
-    }
-    XIM im = XOpenIM(shown.display, nullptr, nullptr, nullptr);
-    ASSERT_NE(im, nullptr);
-    const Window window = Tk_WindowId(shown.main);
-    XIC ic = nullptr;
-    EXPECT_GE(shown.requests([&] { ic = create_ic(im, window, window, std::make_index_sequence<0>()); }),
-              4u);
-    ASSERT_NE(ic, nullptr);
-    XDestroyIC(ic);
-    XCloseIM(im);
+    expect_stand_ins_pass_on(shown);
   }
   fs::remove_all(changed);
 }
