@@ -1,5 +1,6 @@
 #include "window/scale.hpp"
 
+#include "tcl/handles.hpp"
 #include "tcl/tcl.hpp"
 
 #include <tk.h>
@@ -125,57 +126,48 @@ double current_dpi(tcl::Interp& interp) {
 #endif
 }
 
-#ifndef _WIN32
-struct DpiWatchEvents {
-  // Tk hands every X event to a generic handler first, the root window's too.
-  static int on_event(void* data, XEvent* event) {
-    auto* watch = static_cast<DpiWatch*>(data);
-    if (event->type == PropertyNotify && event->xproperty.atom == XA_RESOURCE_MANAGER) {
-      read_when_idle(watch);
-    } else if (event->type == Expose && !watch->exposed_) {
-      // A change made while Tk started, before the root window was watched,
-      // came with no event: the resources are read once more after the
-      // first paint, which the widgets' redraws at this idle time make.
-      watch->exposed_ = true;
-      Tcl_DoWhenIdle(after_first_paint, watch);
-    }
-    return 0;  // others may want it too
-  }
-  static void after_first_paint(void* data) {
-    // Queued now, it runs at the next idle time, after this one's redraws.
-    read_when_idle(static_cast<DpiWatch*>(data));
-  }
-  static void read_when_idle(DpiWatch* watch) {
-    if (watch->pending_) return;
-    watch->pending_ = true;
-    Tcl_DoWhenIdle(on_idle, watch);
-  }
-  static void on_idle(void* data) {
-    auto* watch = static_cast<DpiWatch*>(data);
-    watch->pending_ = false;
-    watch->changed_(current_dpi(watch->interp_));
-  }
+#ifdef _WIN32
+struct DpiWatch::Watch {};
+
+DpiWatch::DpiWatch(tcl::Interp&, std::function<void(double dpi)>) {}
+#else
+struct DpiWatch::Watch {
+  Watch(tcl::Interp& interp, std::function<void(double dpi)> changed)
+      : read([&interp, changed = std::move(changed)] { changed(current_dpi(interp)); }),
+        // Queued at the first paint's idle time, it runs at the next one,
+        // after the redraws.
+        after_first_paint([this] { read.schedule(); }),
+        // Tk hands every X event to a generic handler first, the root
+        // window's too.
+        events([this](XEvent& event) {
+          if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
+            read.schedule();
+          } else if (event.type == Expose && !std::exchange(exposed, true)) {
+            // A change made while Tk started, before the root window was
+            // watched, came with no event: the resources are read once more
+            // after the first paint, which the widgets' redraws at this idle
+            // time make.
+            after_first_paint.schedule();
+          }
+          return false;  // others may want it too
+        }) {}
+
+  tcl::IdleCall read;               // the resources read, once the events at hand are handled
+  tcl::IdleCall after_first_paint;  // asks for `read` after the first paint's redraws
+  bool exposed = false;             // the window's first paint has come
+  tcl::GenericHandler events;       // last: it schedules the two above
 };
-#endif
 
 DpiWatch::DpiWatch(tcl::Interp& interp, std::function<void(double dpi)> changed)
-    : interp_(interp), changed_(std::move(changed)) {
-#ifndef _WIN32
+    : watch_(std::make_unique<Watch>(interp, std::move(changed))) {
   Tk_Window main = Tk_MainWindow(interp.get());
   Display* display = Tk_Display(main);
   // Tk selects nothing on the root window, so this mask is the only one.
   XSelectInput(display, RootWindow(display, Tk_ScreenNumber(main)), PropertyChangeMask);
-  Tk_CreateGenericHandler(DpiWatchEvents::on_event, this);
-#endif
 }
+#endif
 
-DpiWatch::~DpiWatch() {
-#ifndef _WIN32
-  Tk_DeleteGenericHandler(DpiWatchEvents::on_event, this);
-  Tcl_CancelIdleCall(DpiWatchEvents::after_first_paint, this);
-  Tcl_CancelIdleCall(DpiWatchEvents::on_idle, this);
-#endif
-}
+DpiWatch::~DpiWatch() = default;
 
 Size work_area(tcl::Interp& interp) {
 #ifdef _WIN32

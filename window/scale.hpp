@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace tcl {
 class Interp;
@@ -68,11 +69,8 @@ class DpiWatch {
   ~DpiWatch();
 
  private:
-  friend struct DpiWatchEvents;  // Tk's callbacks, in scale.cpp
-  tcl::Interp& interp_;
-  std::function<void(double)> changed_;
-  bool pending_ = false;  // an idle read is queued
-  bool exposed_ = false;  // the window's first paint has been asked for
+  struct Watch;  // Tk's handler and the idle calls, in scale.cpp
+  std::unique_ptr<Watch> watch_;
 };
 
 // The part of the screen a window may take: on X11 the work area the
