@@ -26,6 +26,8 @@ class IdleCall {
   // Asks for a call; asking again before it has run changes nothing.
   void schedule();
   void cancel() noexcept;
+  // Asked for, and not yet run.
+  bool pending() const noexcept { return pending_; }
 
  private:
   static void on_idle(ClientData self) noexcept;

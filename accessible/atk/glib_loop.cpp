@@ -26,7 +26,6 @@ GlibLoop::GlibLoop(std::function<void()> after_dispatch, Input input)
 
 GlibLoop::~GlibLoop() {
   Tcl_DeleteEventSource(setup, check, this);
-  Tcl_CancelIdleCall(idle_passed, this);
   unwatch_files();
   // A dispatch still queued would find no loop: Tcl drops it here.
   Tcl_DeleteEvents([](Tcl_Event* event, ClientData loop) {
@@ -87,7 +86,7 @@ void GlibLoop::check(ClientData data, int) noexcept {
   // The idle callbacks pending now (a redraw for the key just handled) run
   // before the dispatch, and so do those that the events queued ahead of it
   // add.
-  if (!std::exchange(self->waiting_for_idle_, true)) Tcl_DoWhenIdle(idle_passed, self);
+  self->idle_passed_.schedule();
   Tcl_QueueEvent(&event->header, TCL_QUEUE_TAIL);
   // Until then a descriptor that stays readable must not make a file event
   // of each turn: Tcl runs idle callbacks only in a turn without events.
@@ -100,14 +99,12 @@ bool GlibLoop::poll_ready() {
   return g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size()));
 }
 
-void GlibLoop::idle_passed(ClientData data) noexcept { static_cast<GlibLoop*>(data)->waiting_for_idle_ = false; }
-
 int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
   if (!(flags & TCL_FILE_EVENTS)) return 0;  // not in an `update idletasks`
   GlibLoop* self = reinterpret_cast<DispatchEvent*>(event)->loop;
   // Left queued until Tcl's idle callbacks have run; a loop that runs none
   // (Tcl_DoOneEvent without TCL_IDLE_EVENTS) is not kept waiting.
-  if (self->waiting_for_idle_ && (flags & TCL_IDLE_EVENTS)) return 0;
+  if (self->idle_passed_.pending() && (flags & TCL_IDLE_EVENTS)) return 0;
   self->dispatch_queued_ = false;
   // What GLib has ready next (the next message already read from a
   // reader's connection, the reader's next question, a wake-up GLib

@@ -11,6 +11,8 @@
 // window ends that wait at once.
 #pragma once
 
+#include "tcl/later.hpp"
+
 #include <glib.h>
 #include <tcl.h>
 
@@ -41,7 +43,6 @@ class GlibLoop {
   static void setup(ClientData self, int flags) noexcept;
   static void check(ClientData self, int flags) noexcept;
   static int dispatch(Tcl_Event* event, int flags) noexcept;
-  static void idle_passed(ClientData self) noexcept;
   bool poll_ready();
   bool wait_for_more(gint timeout);
   void prepare();
@@ -60,7 +61,8 @@ class GlibLoop {
   gint priority_ = 0;
   bool prepared_ = false;
   bool dispatch_queued_ = false;
-  bool waiting_for_idle_ = false;
+  // Pending until the idle callbacks queued before it (Tk's redraws) have run.
+  tcl::IdleCall idle_passed_{[] {}};
 };
 
 }  // namespace accessible::atk
