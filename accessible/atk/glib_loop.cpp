@@ -111,6 +111,7 @@ int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
   // signalled to itself) is served here, not after a wait in Tcl's loop.
   const gint64 until = g_get_monotonic_time() + most_us_per_turn;
   for (;;) {
+    if (flags & TCL_IDLE_EVENTS) run_idle_callbacks();
     g_main_context_dispatch(self->context_);
     gint timeout = 0;
     try {
@@ -124,6 +125,14 @@ int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
     if (!self->wait_for_more(timeout)) break;
   }
   return 1;
+}
+
+// Runs the idle callbacks queued by those that ran before the dispatch, and
+// by the last message served, as `update idletasks` does: a label given a
+// new text is arranged in one idle callback and drawn in the next.
+void GlibLoop::run_idle_callbacks() {
+  while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+  }
 }
 
 // Polls GLib's descriptors and the window's for a moment: true if GLib is

@@ -3,12 +3,12 @@
 // descriptors through Tcl's file handlers and with GLib's own time-out, and
 // dispatches it when it is ready, so that nothing wakes while the window
 // is idle. A dispatch waits until Tcl has run its idle callbacks (Tk's
-// redraws among them): what a key changed is on the screen before the
-// questions a reader asks about it are answered. Once it runs, it serves
-// what GLib has ready, and waits a moment for more (a reader asks one
-// question after another), polling GLib's descriptors itself, without a
-// turn of Tcl's loop and its notifier thread for each; input for the
-// window ends that wait at once.
+// redraws among them), and runs those they queued in turn: what a key
+// changed is on the screen before the questions a reader asks about it are
+// answered. Once it runs, it serves what GLib has ready, and waits a moment
+// for more (a reader asks one question after another), polling GLib's
+// descriptors itself, without a turn of Tcl's loop and its notifier thread
+// for each; input for the window ends that wait at once.
 #pragma once
 
 #include "tcl/later.hpp"
@@ -43,6 +43,7 @@ class GlibLoop {
   static void setup(ClientData self, int flags) noexcept;
   static void check(ClientData self, int flags) noexcept;
   static int dispatch(Tcl_Event* event, int flags) noexcept;
+  static void run_idle_callbacks();
   bool poll_ready();
   bool wait_for_more(gint timeout);
   void prepare();

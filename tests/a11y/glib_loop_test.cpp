@@ -53,44 +53,70 @@ class GlibLoopTest : public ::testing::Test {
 
 void redraw(ClientData data) { static_cast<std::vector<std::string>*>(data)->push_back("redraw"); }
 
+// A label given a new text: its geometry manager arranges it in one idle
+// callback, which asks for its redraw in another.
+void arrange(ClientData data) {
+  static_cast<std::vector<std::string>*>(data)->push_back("arrange");
+  Tcl_DoWhenIdle(redraw, data);
+}
+
 // What Tk does with the X connection: its file handler reads the key and
 // queues it at the tail of Tcl's queue, where it is handled, and the
 // redraw it asks for waits for Tcl's idle callbacks.
+struct Display {
+  int fd;
+  std::vector<std::string>* order;
+  Tcl_IdleProc* after_key;
+};
+
 struct KeyEvent {
   Tcl_Event header;
-  std::vector<std::string>* order;
+  Display* display;
 };
 
 void read_key(ClientData data, int) {
-  auto* test = static_cast<std::pair<int, std::vector<std::string>*>*>(data);
+  auto* display = static_cast<Display*>(data);
   char byte;
-  if (read(test->first, &byte, 1) != 1) return;
+  if (read(display->fd, &byte, 1) != 1) return;
   auto* key = reinterpret_cast<KeyEvent*>(Tcl_Alloc(sizeof(KeyEvent)));
   key->header.proc = [](Tcl_Event* event, int) -> int {
-    auto* order = reinterpret_cast<KeyEvent*>(event)->order;
-    order->push_back("key");
-    Tcl_DoWhenIdle(redraw, order);
+    Display* display = reinterpret_cast<KeyEvent*>(event)->display;
+    display->order->push_back("key");
+    Tcl_DoWhenIdle(display->after_key, display->order);
     return 1;
   };
-  key->order = test->second;
+  key->display = display;
   Tcl_QueueEvent(&key->header, TCL_QUEUE_TAIL);
 }
 
 TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
-  GlibLoop loop(nullptr, {});
-  listen();
-  std::array<int, 2> display{};
-  ASSERT_EQ(pipe(display.data()), 0);
-  std::pair<int, std::vector<std::string>*> x_connection{display[0], &order};
-  Tcl_CreateFileHandler(display[0], TCL_READABLE, read_key, &x_connection);
-  // The key and the reader's message arrive together.
-  ASSERT_EQ(write(display[1], "k", 1), 1);
-  send(1);
-  turns();
-  Tcl_DeleteFileHandler(display[0]);
-  close(display[0]);
-  close(display[1]);
-  EXPECT_EQ(order, (std::vector<std::string>{"key", "redraw", "message"}));
+  const struct {
+    const char* what;
+    Tcl_IdleProc* after_key;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"the redraw asked for by the key", redraw, {"key", "redraw", "message"}},
+      {"the redraw asked for by an idle callback", arrange, {"key", "arrange", "redraw", "message"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    order.clear();
+    GlibLoop loop(nullptr, {});
+    listen();
+    std::array<int, 2> x_connection{};
+    ASSERT_EQ(pipe(x_connection.data()), 0);
+    Display display{x_connection[0], &order, c.after_key};
+    Tcl_CreateFileHandler(x_connection[0], TCL_READABLE, read_key, &display);
+    // The key and the reader's message arrive together.
+    ASSERT_EQ(write(x_connection[1], "k", 1), 1);
+    send(1);
+    turns();
+    Tcl_DeleteFileHandler(x_connection[0]);
+    close(x_connection[0]);
+    close(x_connection[1]);
+    g_source_remove(std::exchange(source_, 0));
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 TEST_F(GlibLoopTest, ServesWhatIsReadyInOneTurnOfTclsLoop) {
