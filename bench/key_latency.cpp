@@ -14,8 +14,9 @@
 // burst: "123456789012345" typed 2 ms apart, and the time from its last key
 // to the first sample that shows the final result (the pixels once they
 // have not changed for 300 ms); BackSpaces then empty the entry again.
-// Prints one line of JSON, times in milliseconds:
-//   {"keys": [T, ...], "cpu_ms_per_key": C, "burst": T}
+// Prints one line of JSON, times in milliseconds, and each press's wall
+// time in seconds (to line the keys up with a D-Bus monitor's times):
+//   {"keys": [T, ...], "pressed_at": [S, ...], "cpu_ms_per_key": C, "burst": T}
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -167,11 +168,13 @@ int main(int argc, char** argv) {
     settle(region, Clock::now(), 300);
 
     std::vector<double> latencies;
+    std::vector<double> pressed_at;
     const double cpu_before = cpu_ns(pid);
     for (int i = 0; i < keys; ++i) {
       const uint64_t before = region.hash();
       const KeySym key = i % 2 == 0 ? XK_1 : XK_BackSpace;
       const Clock::time_point pressed = Clock::now();
+      pressed_at.push_back(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
       keyboard.press(key);
       double latency = -1;
       while (ms_since(pressed) < 1000) {
@@ -209,6 +212,8 @@ int main(int argc, char** argv) {
 
     std::printf("{\"keys\": [");
     for (size_t i = 0; i < latencies.size(); ++i) std::printf("%s%.3f", i ? ", " : "", latencies[i]);
+    std::printf("], \"pressed_at\": [");
+    for (size_t i = 0; i < pressed_at.size(); ++i) std::printf("%s%.6f", i ? ", " : "", pressed_at[i]);
     std::printf("], \"cpu_ms_per_key\": %.3f, \"burst\": %.3f}\n", cpu_ms_per_key, burst);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "key_latency: %s\n", error.what());
