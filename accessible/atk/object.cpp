@@ -132,6 +132,16 @@ AtkStateSet* object_ref_state_set(AtkObject* object) {
   return states;
 }
 
+// Every object names its toolkit, as GTK's do ("toolkit": "gtk"). Readers
+// keep the attributes they are given, but ask again on every event for
+// those of an object that has none (Orca 48 asks for the toolkit on each).
+AtkAttributeSet* object_attributes(AtkObject*) {
+  auto* toolkit = g_new0(AtkAttribute, 1);
+  toolkit->name = g_strdup("toolkit");
+  toolkit->value = g_strdup("Tk");
+  return g_slist_prepend(nullptr, toolkit);
+}
+
 void object_class_init(gpointer klass, gpointer) {
   AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
   atk->get_name = object_name;
@@ -140,6 +150,7 @@ void object_class_init(gpointer klass, gpointer) {
   atk->ref_child = object_ref_child;
   atk->get_index_in_parent = object_index_in_parent;
   atk->ref_state_set = object_ref_state_set;
+  atk->get_attributes = object_attributes;
 }
 
 GType object_type() {

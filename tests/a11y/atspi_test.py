@@ -168,6 +168,10 @@ def main():
         expect("toolkit", (app.toolkitName, app.toolkitVersion), ("Tk", tk_patchlevel()))
         expect("frames", [(f.getRoleName(), f.name) for f in app], [("frame", TITLE)])
         frame = app[0]
+        # A reader asks again, on every event, for the attributes of an
+        # object that has none; GTK's name their toolkit.
+        expect("every object names its toolkit",
+               {str(node.getAttributes()) for node in [app, frame, *frame]}, {"['toolkit:Tk']"})
         by_name = {}
         for child in frame:
             by_name.setdefault(child.name, []).append(child)
