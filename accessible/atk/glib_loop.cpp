@@ -15,6 +15,8 @@ struct DispatchEvent {
 // messages at most, before Tcl's loop has its turn again (its timers).
 constexpr gint linger_ms = 3;
 constexpr gint64 most_us_per_turn = 10000;
+// How many rounds of idle callbacks a dispatch runs before each message.
+constexpr int most_idle_rounds = 4;
 
 }  // namespace
 
@@ -129,9 +131,11 @@ int GlibLoop::dispatch(Tcl_Event* event, int flags) noexcept {
 
 // Runs the idle callbacks queued by those that ran before the dispatch, and
 // by the last message served, as `update idletasks` does: a label given a
-// new text is arranged in one idle callback and drawn in the next.
+// new text is arranged in one idle callback and drawn in the next. A few
+// rounds only: a callback that queues itself again each time would never
+// let GLib be served, and Tcl's own loop runs it on.
 void GlibLoop::run_idle_callbacks() {
-  while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+  for (int round = 0; round < most_idle_rounds && Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT); ++round) {
   }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -117,6 +118,25 @@ TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
     g_source_remove(std::exchange(source_, 0));
     EXPECT_EQ(order, c.order);
   }
+}
+
+// An idle callback that queues itself again, 1000 times.
+void busy(ClientData data) {
+  auto* order = static_cast<std::vector<std::string>*>(data);
+  order->push_back("idle");
+  if (order->size() < 1000) Tcl_DoWhenIdle(busy, data);
+}
+
+TEST_F(GlibLoopTest, AnIdleCallbackThatQueuesItselfAgainDoesNotHoldGlibBack) {
+  GlibLoop loop(nullptr, {});
+  listen();
+  Tcl_DoWhenIdle(busy, &order);
+  send(1);
+  turns();
+  Tcl_CancelIdleCall(busy, &order);
+  const auto message = std::find(order.begin(), order.end(), "message");
+  ASSERT_NE(message, order.end());
+  EXPECT_LT(message - order.begin(), 10);
 }
 
 TEST_F(GlibLoopTest, ServesWhatIsReadyInOneTurnOfTclsLoop) {
