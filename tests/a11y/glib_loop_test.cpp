@@ -64,7 +64,7 @@ void arrange(ClientData data) {
 // What Tk does with the X connection: its file handler reads the key and
 // queues it at the tail of Tcl's queue, where it is handled, and the
 // redraw it asks for waits for Tcl's idle callbacks.
-struct Display {
+struct KeySource {
   int fd;
   std::vector<std::string>* order;
   Tcl_IdleProc* after_key;
@@ -72,16 +72,16 @@ struct Display {
 
 struct KeyEvent {
   Tcl_Event header;
-  Display* display;
+  KeySource* display;
 };
 
 void read_key(ClientData data, int) {
-  auto* display = static_cast<Display*>(data);
+  auto* display = static_cast<KeySource*>(data);
   char byte;
   if (read(display->fd, &byte, 1) != 1) return;
   auto* key = reinterpret_cast<KeyEvent*>(Tcl_Alloc(sizeof(KeyEvent)));
   key->header.proc = [](Tcl_Event* event, int) -> int {
-    Display* display = reinterpret_cast<KeyEvent*>(event)->display;
+    KeySource* display = reinterpret_cast<KeyEvent*>(event)->display;
     display->order->push_back("key");
     Tcl_DoWhenIdle(display->after_key, display->order);
     return 1;
@@ -106,7 +106,7 @@ TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
     listen();
     std::array<int, 2> x_connection{};
     ASSERT_EQ(pipe(x_connection.data()), 0);
-    Display display{x_connection[0], &order, c.after_key};
+    KeySource display{x_connection[0], &order, c.after_key};
     Tcl_CreateFileHandler(x_connection[0], TCL_READABLE, read_key, &display);
     // The key and the reader's message arrive together.
     ASSERT_EQ(write(x_connection[1], "k", 1), 1);
