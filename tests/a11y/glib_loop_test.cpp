@@ -72,21 +72,21 @@ struct KeySource {
 
 struct KeyEvent {
   Tcl_Event header;
-  KeySource* display;
+  KeySource* source;
 };
 
 void read_key(ClientData data, int) {
-  auto* display = static_cast<KeySource*>(data);
+  auto* source = static_cast<KeySource*>(data);
   char byte;
-  if (read(display->fd, &byte, 1) != 1) return;
+  if (read(source->fd, &byte, 1) != 1) return;
   auto* key = reinterpret_cast<KeyEvent*>(Tcl_Alloc(sizeof(KeyEvent)));
   key->header.proc = [](Tcl_Event* event, int) -> int {
-    KeySource* display = reinterpret_cast<KeyEvent*>(event)->display;
-    display->order->push_back("key");
-    Tcl_DoWhenIdle(display->after_key, display->order);
+    KeySource* source = reinterpret_cast<KeyEvent*>(event)->source;
+    source->order->push_back("key");
+    Tcl_DoWhenIdle(source->after_key, source->order);
     return 1;
   };
-  key->display = display;
+  key->source = source;
   Tcl_QueueEvent(&key->header, TCL_QUEUE_TAIL);
 }
 
@@ -106,8 +106,8 @@ TEST_F(GlibLoopTest, TheRedrawAfterAKeyComesBeforeGlibIsServed) {
     listen();
     std::array<int, 2> x_connection{};
     ASSERT_EQ(pipe(x_connection.data()), 0);
-    KeySource display{x_connection[0], &order, c.after_key};
-    Tcl_CreateFileHandler(x_connection[0], TCL_READABLE, read_key, &display);
+    KeySource source{x_connection[0], &order, c.after_key};
+    Tcl_CreateFileHandler(x_connection[0], TCL_READABLE, read_key, &source);
     // The key and the reader's message arrive together.
     ASSERT_EQ(write(x_connection[1], "k", 1), 1);
     send(1);
